@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// The one failure type of the program: a number and a description a reader can understand (UTF-8),
+// so that the window can show both when a failure reaches a handler.
+class Failure : public std::runtime_error {
+public:
+    Failure(int32_t number, std::string description)
+        : std::runtime_error(description), number_(number), description_(std::move(description)) {}
+
+    int32_t number() const noexcept { return number_; }
+    const std::string& description() const noexcept { return description_; }
+
+private:
+    int32_t number_;
+    std::string description_;
+};
+
+// Numbers of the failures that the text primitives report.
+namespace FailureNumber {
+inline constexpr int32_t InvalidArgument = 5;
+inline constexpr int32_t Overflow = 6;
+inline constexpr int32_t TypeMismatch = 13;
+} // namespace FailureNumber

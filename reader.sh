@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the reader or its tests on Debian.
+#   ./reader.sh run     installs what is missing, builds and starts the reader
+#   ./reader.sh test    installs what is missing, builds and runs every test
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libcurl4-openssl-dev libgtest-dev
+          libbenchmark-dev libcpp-httplib-dev fonts-noto-cjk xvfb xauth)
+
+install_missing() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+build() { # build-dir, extra cmake arguments...
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir" --parallel
+}
+
+case "${1:-}" in
+run)
+    install_missing
+    build build -DREADER_BUILD_TESTS=OFF -DREADER_BUILD_BENCH=OFF
+    exec ./build/app/mozhou-reader
+    ;;
+test)
+    install_missing
+    build build-test -DREADER_WERROR=ON
+    ctest --test-dir build-test --output-on-failure --parallel "$(nproc)"
+    ;;
+*)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac

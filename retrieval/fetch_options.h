@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace MIYXMLHTTP {
+
+// What the HTTP client may take. Tests shorten the waits so that a stall fails fast.
+struct FetchOptions {
+    long connectTimeoutMs = 30'000;
+    long stallSeconds = 60; // a transfer that receives nothing for this long fails
+    long maxRedirects = 10;
+    std::size_t maxBodyBytes = 256u * 1024u * 1024u; // keeps every decoded page inside 32-bit positions
+    std::string userAgent =
+        "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36";
+};
+
+} // namespace MIYXMLHTTP

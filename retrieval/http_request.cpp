@@ -1,0 +1,182 @@
+#include "http_request.h"
+
+#include "failure.h"
+#include "fetch_failure.h"
+
+#include <curl/curl.h>
+
+namespace MIYXMLHTTP {
+
+namespace {
+
+void EnsureGlobalInit() {
+    static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (init != CURLE_OK) {
+        throw Failure(FetchFailureNumber::ClientSetup, "网络组件初始化失败");
+    }
+}
+
+const char* ReaderText(CURLcode code) {
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return "不支持这种网址，只能打开 http 或 https 开头的网址";
+    case CURLE_URL_MALFORMAT:
+        return "网址格式不正确";
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return "找不到代理服务器";
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return "找不到该网站，请检查网址和网络连接";
+    case CURLE_COULDNT_CONNECT:
+        return "无法连接到网站服务器";
+    case CURLE_OPERATION_TIMEDOUT:
+        return "网站长时间没有响应，连接已超时";
+    case CURLE_SSL_CONNECT_ERROR:
+        return "无法建立安全连接";
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return "网站的安全证书无法验证";
+    case CURLE_TOO_MANY_REDIRECTS:
+        return "网页跳转次数过多";
+    case CURLE_FILESIZE_EXCEEDED:
+        return "网页过大，无法打开";
+    case CURLE_BAD_CONTENT_ENCODING:
+        return "网页的压缩数据已损坏";
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+        return "连接中断，网页没有完整下载";
+    default:
+        return "网页下载失败";
+    }
+}
+
+} // namespace
+
+struct HttpRequest::State {
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    std::string address;
+    std::string body;
+    std::size_t maxBodyBytes = 0;
+    bool tooLarge = false;
+    bool done = false;
+    CURLcode result = CURLE_OK;
+    char error[CURL_ERROR_SIZE] = {};
+
+    ~State() {
+        if (multi != nullptr && easy != nullptr) {
+            curl_multi_remove_handle(multi, easy);
+        }
+        if (easy != nullptr) {
+            curl_easy_cleanup(easy);
+        }
+        if (multi != nullptr) {
+            curl_multi_cleanup(multi);
+        }
+        curl_slist_free_all(headers);
+    }
+
+    static size_t Write(char* data, size_t size, size_t count, void* user) {
+        auto* self = static_cast<State*>(user);
+        const size_t bytes = size * count;
+        if (self->body.size() + bytes > self->maxBodyBytes) {
+            self->tooLarge = true;
+            return 0; // aborts the transfer
+        }
+        self->body.append(data, bytes);
+        return bytes;
+    }
+};
+
+HttpRequest::HttpRequest(const std::string& address, const FetchOptions& options) : state_(std::make_unique<State>()) {
+    EnsureGlobalInit();
+    State& s = *state_;
+    s.address = address;
+    s.maxBodyBytes = options.maxBodyBytes;
+    s.multi = curl_multi_init();
+    s.easy = curl_easy_init();
+    s.headers = curl_slist_append(nullptr, "If-Modified-Since: 0");
+    if (s.multi == nullptr || s.easy == nullptr || s.headers == nullptr) {
+        throw Failure(FetchFailureNumber::ClientSetup, "网络组件初始化失败");
+    }
+    CURL* e = s.easy;
+    curl_easy_setopt(e, CURLOPT_URL, s.address.c_str());
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, s.headers);
+    // Only the web: a redirect may not lead to a local file or another protocol either.
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, options.maxRedirects);
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, ""); // every encoding this libcurl can decode
+    curl_easy_setopt(e, CURLOPT_USERAGENT, options.userAgent.c_str());
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, options.stallSeconds);
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, s.error);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &State::Write);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &s);
+    if (curl_multi_add_handle(s.multi, e) != CURLM_OK) {
+        throw Failure(FetchFailureNumber::ClientSetup, "网络组件初始化失败");
+    }
+}
+
+HttpRequest::~HttpRequest() = default;
+
+bool HttpRequest::Done() {
+    State& s = *state_;
+    if (s.done) {
+        return true;
+    }
+    int running = 0;
+    const CURLMcode code = curl_multi_perform(s.multi, &running);
+    if (code != CURLM_OK) {
+        s.done = true;
+        s.result = CURLE_FAILED_INIT;
+        return true;
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(s.multi, &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == s.easy) {
+            s.done = true;
+            s.result = message->data.result;
+        }
+    }
+    return s.done;
+}
+
+void HttpRequest::Wait(int timeoutMs) { curl_multi_poll(state_->multi, nullptr, 0, timeoutMs, nullptr); }
+
+void HttpRequest::ThrowIfFailed() const {
+    const State& s = *state_;
+    if (s.tooLarge) {
+        throw Failure(FetchFailureNumber::PageTooLarge,
+                      std::string("网页过大，无法打开（超过 ") + std::to_string(s.maxBodyBytes / (1024 * 1024)) +
+                          " MB）\n地址：" + s.address);
+    }
+    if (s.result == CURLE_OK) {
+        return;
+    }
+    std::string detail = curl_easy_strerror(s.result);
+    if (s.error[0] != '\0') {
+        detail += "：";
+        detail += s.error;
+    }
+    throw Failure(FetchFailureNumber::ClientBase + static_cast<int32_t>(s.result),
+                  std::string(ReaderText(s.result)) + "\n地址：" + s.address + "\n技术信息：" + detail);
+}
+
+const std::string& HttpRequest::Body() const { return state_->body; }
+
+std::string HttpRequest::ContentType() const {
+    char* type = nullptr;
+    if (curl_easy_getinfo(state_->easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr) {
+        return type;
+    }
+    return {};
+}
+
+} // namespace MIYXMLHTTP

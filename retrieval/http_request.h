@@ -1,0 +1,36 @@
+#pragma once
+
+#include "fetch_options.h"
+
+#include <memory>
+#include <string>
+
+namespace MIYXMLHTTP {
+
+// One asynchronous GET through libcurl's multi interface. Everything it holds is released by its
+// destructor, so an abandoned or failed fetch leaves nothing behind.
+class HttpRequest {
+public:
+    // Prepares and starts the transfer of an http or https address (UTF-8). Fails with a Failure.
+    HttpRequest(const std::string& address, const FetchOptions& options);
+    ~HttpRequest();
+    HttpRequest(const HttpRequest&) = delete;
+    HttpRequest& operator=(const HttpRequest&) = delete;
+
+    // Drives the transfer without blocking; true once the response is complete or has failed.
+    bool Done();
+    // Sleeps until data arrives or at most timeoutMs.
+    void Wait(int timeoutMs);
+    // After Done(): throws the transfer's failure, if any.
+    void ThrowIfFailed() const;
+
+    const std::string& Body() const;
+    // The Content-Type header of the final response, empty when there was none.
+    std::string ContentType() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace MIYXMLHTTP
