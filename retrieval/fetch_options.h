@@ -8,7 +8,7 @@ namespace MIYXMLHTTP {
 // What the HTTP client may take. Tests shorten the waits so that a stall fails fast.
 struct FetchOptions {
     long connectTimeoutMs = 30'000;
-    long stallSeconds = 60; // a transfer that receives nothing for this long fails
+    long stallMs = 60'000; // a transfer that receives nothing for this long fails
     long maxRedirects = 10;
     std::size_t maxBodyBytes = 256u * 1024u * 1024u; // keeps every decoded page inside 32-bit positions
     std::string userAgent =

@@ -5,6 +5,8 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
+
 namespace MIYXMLHTTP {
 
 namespace {
@@ -59,7 +61,10 @@ struct HttpRequest::State {
     std::string address;
     std::string body;
     std::size_t maxBodyBytes = 0;
+    long stallMs = 0;
+    std::chrono::steady_clock::time_point lastData = std::chrono::steady_clock::now();
     bool tooLarge = false;
+    bool stalled = false;
     bool done = false;
     CURLcode result = CURLE_OK;
     char error[CURL_ERROR_SIZE] = {};
@@ -85,6 +90,7 @@ struct HttpRequest::State {
             return 0; // aborts the transfer
         }
         self->body.append(data, bytes);
+        self->lastData = std::chrono::steady_clock::now();
         return bytes;
     }
 };
@@ -94,6 +100,7 @@ HttpRequest::HttpRequest(const std::string& address, const FetchOptions& options
     State& s = *state_;
     s.address = address;
     s.maxBodyBytes = options.maxBodyBytes;
+    s.stallMs = options.stallMs;
     s.multi = curl_multi_init();
     s.easy = curl_easy_init();
     s.headers = curl_slist_append(nullptr, "If-Modified-Since: 0");
@@ -112,8 +119,6 @@ HttpRequest::HttpRequest(const std::string& address, const FetchOptions& options
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, ""); // every encoding this libcurl can decode
     curl_easy_setopt(e, CURLOPT_USERAGENT, options.userAgent.c_str());
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, options.stallSeconds);
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, s.error);
@@ -136,6 +141,13 @@ bool HttpRequest::Done() {
     if (code != CURLM_OK) {
         s.done = true;
         s.result = CURLE_FAILED_INIT;
+        return true;
+    }
+    // The client's own low-speed check averages over seconds; a plain "nothing for this long" is exact.
+    if (std::chrono::steady_clock::now() - s.lastData > std::chrono::milliseconds(s.stallMs)) {
+        s.done = true;
+        s.stalled = true;
+        s.result = CURLE_OPERATION_TIMEDOUT;
         return true;
     }
     int queued = 0;
@@ -161,6 +173,9 @@ void HttpRequest::ThrowIfFailed() const {
         return;
     }
     std::string detail = curl_easy_strerror(s.result);
+    if (s.stalled) {
+        detail += "：" + std::to_string((s.stallMs + 999) / 1000) + " 秒内没有收到任何数据";
+    }
     if (s.error[0] != '\0') {
         detail += "：";
         detail += s.error;
