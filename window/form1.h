@@ -1,0 +1,122 @@
+#pragma once
+
+#include "caption_label.h"
+#include "form1_seams.h"
+#include "reader_settings.h"
+#include "shape_widget.h"
+
+#include <QFrame>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+class Failure;
+
+// The reader's one window. Controls keep their names and are public, so that handlers and tests
+// reach them as the window's own description names them.
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form1(ReaderSettings settings, Form1Seams seams = {}, QWidget* parent = nullptr);
+
+    // Header band.
+    QFrame* Frame6;
+    QPushButton* Command2;
+    QLineEdit* Text2;
+    CaptionLabel* Label11;
+    CaptionLabel* Label4;
+    CaptionLabel* Label10;
+    CaptionLabel* Label5;
+    ShapeWidget* Shape4;
+    // Tab-and-status band.
+    QFrame* Frame1;
+    CaptionLabel* Label3;
+    CaptionLabel* Label2;
+    ShapeWidget* Shape1;
+    CaptionLabel* Label7;
+    CaptionLabel* Label6;
+    ShapeWidget* Shape3;
+    ShapeWidget* Shape2;
+    // Pane row.
+    QFrame* Frame5;
+    QListWidget* List3;
+    QFrame* Frame4;
+    QListWidget* List1;
+    QFrame* Frame2;
+    QPlainTextEdit* Text4;
+    // Address band.
+    QFrame* Frame7;
+    QLineEdit* Text5;
+    QLineEdit* TextA;
+    // Store frame, never shown.
+    QFrame* Frame3;
+    QListWidget* List2;
+    QListWidget* List4;
+    CaptionLabel* Label13;
+
+    // Pointer position inside the drag strip at the last movement without a button.
+    struct {
+        int16_t x = 0;
+        int16_t y = 0;
+    } DragAnchor;
+
+    // Layout passes.
+    void Form_Load();
+    void Form_Resize();
+    // Opening an index and a chapter.
+    void Command2_Click();
+    void List3_Click();
+    void List1_Click();
+    // Chrome.
+    void Label10_MouseMove(int button, float x, float y);
+    void Label11_Click();
+    void Label4_Click();
+    void Label6_Click();
+    void Label7_Click();
+
+    const ReaderSettings& Settings() const { return settings_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class ChapterListFill;
+
+    void BuildHeaderBand();
+    void BuildStatusBand();
+    void BuildPaneRow();
+    void BuildAddressBand();
+    void BuildStoreFrame();
+    void ConnectHandlers();
+
+    float WindowWidth() const;
+    float WindowHeight() const;
+    void SetWindowWidth(float width);
+    float PaneHeight() const;
+    void FitPaneRow(float text4Margin);
+
+    // Shared by the Read button and a catalogue pick; false when a newer open took over.
+    bool OpenIndexPage(quint64 generation);
+    void EmptyChapterLists();
+    // The page, or nothing once stillWanted() says a newer open took over.
+    std::optional<std::u16string> FetchPage(const QString& address, const std::function<bool()>& stillWanted);
+    void PumpDuringFill();
+    void ShowFailure(const Failure& failure);
+    void ShowUnexpectedFailure(const char* what);
+
+    ReaderSettings settings_;
+    Form1Seams seams_;
+    bool emptyingLists_ = false;
+    bool systemMove_ = false;
+    quint64 indexGeneration_ = 0;
+    quint64 chapterGeneration_ = 0;
+    QString indexAddress_; // the index page that filled the chapter lists
+    qint64 lastListPaint_ = 0;
+};

@@ -1,0 +1,59 @@
+// The window's own chrome: the drag strip, the exit label, the home-page link and the pane tabs.
+#include "form1.h"
+
+#include "failure.h"
+#include "twips.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int LeftButton = 1;
+constexpr int NoButton = 0;
+constexpr int32_t BrowserFailure = 1950;
+
+int16_t RoundToInt16(float value) {
+    const float rounded = std::nearbyint(value); // the default rounding mode sends halves to even
+    return static_cast<int16_t>(std::clamp(rounded, static_cast<float>(std::numeric_limits<int16_t>::min()),
+                                           static_cast<float>(std::numeric_limits<int16_t>::max())));
+}
+
+} // namespace
+
+void Form1::Label10_MouseMove(int button, float x, float y) {
+    if (button == LeftButton) {
+        // A window system that will not let programs place their windows gets the drag handed over.
+        if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+            if (!systemMove_ && windowHandle() != nullptr) {
+                systemMove_ = windowHandle()->startSystemMove();
+            }
+            return;
+        }
+        const float left = PixelsToTwips(pos().x());
+        const float top = PixelsToTwips(pos().y());
+        const float newTop = top - static_cast<float>(DragAnchor.y) + y;
+        const float newLeft = left - static_cast<float>(DragAnchor.x) + x;
+        move(TwipsToPixels(newLeft), TwipsToPixels(newTop));
+    } else if (button == NoButton) {
+        systemMove_ = false;
+        DragAnchor.x = RoundToInt16(x);
+        DragAnchor.y = RoundToInt16(y);
+    }
+}
+
+void Form1::Label11_Click() { seams_.endProgram(); }
+
+void Form1::Label4_Click() {
+    if (!seams_.startBrowser(settings_.homePage)) {
+        ShowFailure(Failure(BrowserFailure, "无法启动网页浏览器，请手动打开：" + settings_.homePage.toStdString()));
+    }
+}
+
+void Form1::Label6_Click() { Frame5->raise(); }
+
+void Form1::Label7_Click() { Frame5->lower(); }

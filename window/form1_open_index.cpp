@@ -1,0 +1,147 @@
+// Opening a chapter index: the Read button and a catalogue pick fill the chapter lists from a page.
+#include "form1.h"
+
+#include "chapter_index.h"
+#include "failure.h"
+#include "fetch_page_text.h"
+#include "list_entries.h"
+#include "text_conversion.h"
+#include "text_primitives.h"
+
+#include <QDateTime>
+
+using namespace Module1;
+
+namespace {
+
+constexpr qint64 FrameMs = 16; // about as often as a screen can show a change
+
+} // namespace
+
+// The window as the scan's sink: entries go straight into the lists, the counter rises, and the
+// window handles its events after every entry.
+class Form1::ChapterListFill : public ChapterListSink {
+public:
+    ChapterListFill(Form1& form, quint64 generation) : form_(form), generation_(generation) {}
+
+    void AddAddress(std::u16string_view address) override { form_.List2->addItem(ToQString(address)); }
+    void AddTitle(std::u16string_view title) override { form_.List1->addItem(ToQString(title)); }
+    void CountEntry() override {
+        const double count = TextToNumber(ToText(form_.Label13->Caption())) + 1;
+        form_.Label13->SetCaption(ToQString(NumberToText(count)));
+        form_.PumpDuringFill();
+    }
+    bool WantsMore() const override { return generation_ == form_.indexGeneration_; }
+
+private:
+    Form1& form_;
+    quint64 generation_;
+};
+
+void Form1::PumpDuringFill() {
+    // Every pending event is handled, but the growing list is painted at most once a frame: painting
+    // after every entry would cost far more than the scan itself.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const bool paint = now - lastListPaint_ >= FrameMs;
+    if (paint) {
+        lastListPaint_ = now;
+        List1->setUpdatesEnabled(true);
+    }
+    seams_.pumpEvents();
+    List1->setUpdatesEnabled(false);
+}
+
+std::optional<std::u16string> Form1::FetchPage(const QString& address, const std::function<bool()>& stillWanted) {
+    return MIYXMLHTTP::FetchPageText(
+        ToText(address),
+        [&] {
+            seams_.pumpEvents();
+            return stillWanted();
+        },
+        settings_.fetch);
+}
+
+void Form1::EmptyChapterLists() {
+    emptyingLists_ = true; // emptying is no chapter choice
+    List1->clear();
+    List2->clear();
+    emptyingLists_ = false;
+}
+
+bool Form1::OpenIndexPage(quint64 generation) {
+    const QString address = Text2->text();
+    indexAddress_ = address;
+    const auto stillWanted = [this, generation] { return generation == indexGeneration_; };
+    const std::optional<std::u16string> page = FetchPage(address, stillWanted);
+    if (!page) {
+        return false;
+    }
+    ChapterListFill fill(*this, generation);
+    List1->setUpdatesEnabled(false);
+    if (Find(1, *page, TableLayoutSignature) != 0) {
+        ExtractChapterIndex(*page, TableLayoutMarkers, fill);
+    }
+    if (stillWanted() && Find(1, *page, ListLayoutSignature) != 0) {
+        ExtractChapterIndex(*page, ListLayoutMarkers, fill);
+    }
+    List1->setUpdatesEnabled(true);
+    return stillWanted();
+}
+
+void Form1::Command2_Click() {
+    const quint64 generation = ++indexGeneration_;
+    ++chapterGeneration_; // a chapter still loading belongs to the lists about to go
+    try {
+        Frame5->lower();
+        Label3->SetCaption(QStringLiteral("正在加载章节列表 请稍候。。。"));
+        EmptyChapterLists();
+        Label13->SetCaption(ToQString(NumberToText(int32_t{0})));
+        if (!OpenIndexPage(generation)) {
+            return;
+        }
+        Label2->SetCaption(QStringLiteral("共计：小说") + ToQString(NumberToText(static_cast<int32_t>(List3->count()))) +
+                           QStringLiteral("本  文章") + Label13->Caption() + QStringLiteral("条"));
+        if (TextToNumber(ToText(Label13->Caption())) == 0) {
+            Label2->SetCaption(QStringLiteral("章节列表  您输入的网址无法解析请等待更新。"));
+        }
+    } catch (const Failure& failure) {
+        if (generation == indexGeneration_) {
+            ShowFailure(failure);
+        }
+    } catch (const std::exception& unexpected) {
+        ShowUnexpectedFailure(unexpected.what());
+    }
+}
+
+void Form1::List3_Click() {
+    const quint64 generation = ++indexGeneration_;
+    ++chapterGeneration_;
+    try {
+        Label3->SetCaption(QStringLiteral("本文章节内容标题：正在加载请稍候。。。"));
+        EmptyChapterLists();
+        Label13->SetCaption(ToQString(NumberToText(int32_t{0})));
+        Text2->setText(EntryAt(List4, SelectedIndex(List3)));
+        if (!OpenIndexPage(generation)) {
+            return;
+        }
+        Frame5->lower();
+        Label2->SetCaption(QStringLiteral("正在阅读： ") + EntryAt(List3, SelectedIndex(List3)) +
+                           QStringLiteral(" ‖ 共") + Label13->Caption() + QStringLiteral("章"));
+        Label3->SetCaption(QStringLiteral("文章名称：") + EntryAt(List3, SelectedIndex(List3)));
+        TextA->setText(QStringLiteral("< 实际网页地址：") + Text2->text() + QStringLiteral(" >"));
+    } catch (const Failure& failure) {
+        if (generation == indexGeneration_) {
+            ShowFailure(failure);
+        }
+    } catch (const std::exception& unexpected) {
+        ShowUnexpectedFailure(unexpected.what());
+    }
+}
+
+void Form1::ShowFailure(const Failure& failure) {
+    seams_.showFailure(this, QStringLiteral("错误 %1\n\n%2").arg(failure.number()).arg(QString::fromStdString(failure.description())));
+}
+
+void Form1::ShowUnexpectedFailure(const char* what) {
+    seams_.showFailure(this, QStringLiteral("意外错误\n\n%1").arg(QString::fromUtf8(what)));
+}
