@@ -7,6 +7,5 @@ int main(int argc, char* argv[]) {
     Form1 window(LoadReaderSettings());
     window.Form_Load();
     window.show(); // the size-change pass runs as the window is first shown
-    window.Text4->setFocus();
     return application.exec();
 }

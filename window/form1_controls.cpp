@@ -5,6 +5,7 @@
 #include "twips.h"
 
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -90,12 +91,26 @@ Form1::Form1(ReaderSettings settings, Form1Seams seams, QWidget* parent)
     BuildPaneRow();
     Stack({Frame5, Frame2, Frame4, Frame1, Frame6, Frame7, Frame3});
 
+    // Names as the description gives them, so that every control can be found by its name.
+    const std::pair<const char*, QWidget*> named[] = {
+        {"Frame1", Frame1}, {"Frame2", Frame2}, {"Frame3", Frame3}, {"Frame4", Frame4}, {"Frame5", Frame5},
+        {"Frame6", Frame6}, {"Frame7", Frame7}, {"Command2", Command2}, {"Text2", Text2}, {"Text4", Text4},
+        {"Text5", Text5}, {"TextA", TextA}, {"Label2", Label2}, {"Label3", Label3}, {"Label4", Label4},
+        {"Label5", Label5}, {"Label6", Label6}, {"Label7", Label7}, {"Label10", Label10}, {"Label11", Label11},
+        {"Label13", Label13}, {"List1", List1}, {"List2", List2}, {"List3", List3}, {"List4", List4},
+        {"Shape1", Shape1}, {"Shape2", Shape2}, {"Shape3", Shape3}, {"Shape4", Shape4},
+    };
+    for (const auto& [name, control] : named) {
+        control->setObjectName(QLatin1String(name));
+    }
+
     setTabOrder(Text4, List1);
     setTabOrder(List1, List3);
     setTabOrder(List3, TextA);
     setTabOrder(TextA, Text2);
     setTabOrder(Text2, Command2);
     setTabOrder(Command2, Text5);
+    Text4->setFocus(); // where the focus stands when the window is first shown
     ConnectHandlers();
 }
 
