@@ -1,0 +1,92 @@
+#include "sample_pages.h"
+
+#include <iconv.h>
+
+#include <stdexcept>
+
+namespace SamplePages {
+
+namespace {
+
+const char* const Phrases[] = {"夜色渐深，", "山风穿过竹林，", "他握紧了手中的长剑，", "远处传来钟声，",
+                               "少年抬头望向星空，", "雨落在青石板上，", "客栈里灯火通明，", "一切才刚刚开始。"};
+
+} // namespace
+
+std::string ChapterTitle(int chapter) { return "第" + std::to_string(chapter) + "章 风起云涌之" + std::to_string(chapter); }
+
+std::string Paragraph(int chapter, int paragraph) {
+    std::string text;
+    for (int i = 0; i < 6; ++i) {
+        text += Phrases[(chapter + paragraph + i) % 8];
+    }
+    return text;
+}
+
+std::string TableIndexPage(int entries, const std::string& chapterPrefix) {
+    std::string page = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                       "<script type=\"text/javascript\" src=\"/js/jquery-1.4.2.min.js\"></script></head>\n"
+                       "<body><div class=\"chapter\"><table cellpadding=\"0\" cellspacing=\"0\">\n";
+    for (int n = 1; n <= entries; ++n) {
+        if (n % 4 == 1) {
+            page += "<tr>";
+        }
+        page += " <td class=\"chapterBean\"><a href=\"" + chapterPrefix + std::to_string(n) + ".html\" title=\"" +
+                ChapterTitle(n) + " 字数：3000\">" + ChapterTitle(n) + "</a></td>";
+        if (n % 4 == 0 || n == entries) {
+            page += "</tr>\n";
+        }
+    }
+    return page + "</table></div></body></html>\n";
+}
+
+std::string ListIndexPage(int entries, const std::string& chapterPrefix, const std::string& charset) {
+    std::string page = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset +
+                       "\"><script type=\"text/javascript\" src=\"/js/Flashget_base64.js\"></script></head>\n"
+                       "<body><div class=\"book_chapter chapter_newwidth\">\n<ul>\n";
+    for (int n = 1; n <= entries; ++n) {
+        page += "<li><a href=\"" + chapterPrefix + std::to_string(n) + ".html\" target=\"_blank\">" + ChapterTitle(n) +
+                "</a></li>\n";
+    }
+    return page + "</ul>\n</div></body></html>\n";
+}
+
+std::string BookConChapterPage(int chapter, int paragraphs, const std::string& watermark) {
+    std::string page = "<html><head><meta charset=\"utf-8\"></head><body><div class=\"wrap book_reader\">\n"
+                       "<div class=\"title\">" + ChapterTitle(chapter) + "</div>\n<div class=\"book_con\">";
+    for (int p = 1; p <= paragraphs; ++p) {
+        page += "<p>" + Paragraph(chapter, p) + "</p>";
+        if (p % 3 == 0 && p < paragraphs) { // the site puts them between paragraphs
+            page += "<p><span class=\"watermark\">" + watermark + "</span></p>";
+        }
+    }
+    return page + "</div>\n<div class=\"addition\">作者的话：谢谢阅读。</div>\n</div></body></html>\n";
+}
+
+std::string ContentChapterPage(int chapter, int paragraphs, const std::string& charset) {
+    std::string page = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset +
+                       "\"></head><body><h1>" + ChapterTitle(chapter) +
+                       "</h1>\n<div id=\"chapterContent\" class=\"content\" itemprop=\"acticleBody\">";
+    for (int p = 1; p <= paragraphs; ++p) {
+        page += "<p>" + Paragraph(chapter, p) + "</p>";
+    }
+    return page + "</div>\n</body></html>\n";
+}
+
+std::string GbkBytes(const std::string& utf8) {
+    iconv_t converter = iconv_open("GBK", "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        throw std::runtime_error("no GBK converter");
+    }
+    std::string out(utf8.size() * 2, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char* to = out.data();
+    std::size_t outLeft = out.size();
+    iconv(converter, &in, &inLeft, &to, &outLeft);
+    iconv_close(converter);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+} // namespace SamplePages

@@ -1,0 +1,223 @@
+#include "loopback_server.h"
+#include "sample_pages.h"
+#include "test_support.h"
+#include "window_harness.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace SamplePages;
+
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+bool ChapterListInFront(const Form1& form) {
+    const QObjectList& stack = form.children();
+    return stack.indexOf(form.Frame4) > stack.indexOf(form.Frame5);
+}
+
+QStringList Entries(const QListWidget* list) {
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i) {
+        entries.append(list->item(i)->text());
+    }
+    return entries;
+}
+
+void ServeSlowly(LoopbackServer& server, const std::string& path, std::string body, int delayMs) {
+    server.server.Get(path, [body = std::move(body), delayMs](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        response.set_content(body, "text/html; charset=utf-8");
+    });
+}
+
+class Reading : public testing::Test {
+protected:
+    void SetUp() override {
+        server_.Serve("/index/table120.html", TableIndexPage(120, "/c/"));
+        server_.Serve("/index/list3.html", ListIndexPage(3, "/l/"));
+        server_.Serve("/index/both.html", ReadFixture("index_both.html"));
+        server_.Serve("/index/none.html", "<html><body>别的网站</body></html>");
+        server_.Serve("/index/list-empty.html",
+                      "<script src=\"Flashget_base64.js\"></script><div class=\"book_chapter chapter_newwidth\"><ul></ul>");
+        server_.Serve("/showchapter/91736.html", TableIndexPage(5, "/c/"));
+        server_.Serve("/showchapter/230648.html", ListIndexPage(2, "/m/"));
+        server_.Serve("/c/1.html", BookConChapterPage(1, 6, "水印"));
+        server_.Serve("/c/2.html", BookConChapterPage(2, 6, "水印"));
+        server_.Serve("/l/1.html", GbkBytes(ContentChapterPage(1, 3, "gbk")));
+        server_.Serve("/l/2.html", "<html>什么都没有</html>");
+        server_.Serve("/index/big.html", TableIndexPage(3000, "/big/"));
+        server_.Serve("/index/two-slow.html", TableIndexPage(2, "/slow/"));
+        // Held back, so that a newer action can come while these load.
+        ServeSlowly(server_, "/index/slow.html", TableIndexPage(50, "/slow/"), 400);
+        ServeSlowly(server_, "/slow/1.html", BookConChapterPage(1, 3, "水印"), 400);
+        ServeSlowly(server_, "/slow/2.html", BookConChapterPage(2, 3, "水印"), 0);
+        server_.Start();
+        ReaderSettings settings = WindowHarness::TestSettings();
+        settings.firstSiteHost = QStringLiteral("127.0.0.1:%1").arg(server_.Port());
+        form_ = &harness_.Start(settings);
+    }
+
+    void Read(const std::string& path) {
+        form_->Text2->setText(Q(server_.Url(path)));
+        form_->Command2->click();
+    }
+
+    QString Url(const std::string& path) { return Q(server_.Url(path)); }
+
+    LoopbackServer server_;
+    WindowHarness harness_;
+    Form1* form_ = nullptr;
+};
+
+TEST_F(Reading, ReadButtonFillsBothListsInPageOrder) {
+    Read("/index/table120.html");
+    ASSERT_EQ(form_->List1->count(), 120);
+    ASSERT_EQ(form_->List2->count(), 120);
+    EXPECT_EQ(form_->List1->item(0)->text(), Q(ChapterTitle(1)));
+    EXPECT_EQ(form_->List1->item(119)->text(), Q(ChapterTitle(120)));
+    EXPECT_EQ(form_->List2->item(0)->text(), QStringLiteral("/c/1.html"));
+    EXPECT_EQ(form_->List2->item(119)->text(), QStringLiteral("/c/120.html"));
+    EXPECT_EQ(form_->Label13->text(), QStringLiteral("120"));
+    EXPECT_EQ(form_->Label2->text(), QStringLiteral("共计：小说16本  文章120条"));
+    EXPECT_EQ(form_->Label3->text(), QStringLiteral("正在加载章节列表 请稍候。。。"));
+    EXPECT_TRUE(ChapterListInFront(*form_));
+    EXPECT_TRUE(harness_.failures.isEmpty());
+}
+
+TEST_F(Reading, PagesThatYieldNoEntryAskTheReaderToWait) {
+    for (const char* path : {"/index/none.html", "/index/list-empty.html"}) {
+        Read(path);
+        EXPECT_EQ(form_->List1->count(), 0) << path;
+        EXPECT_EQ(form_->Label13->text(), QStringLiteral("0")) << path;
+        EXPECT_EQ(form_->Label2->text(), QStringLiteral("章节列表  您输入的网址无法解析请等待更新。")) << path;
+    }
+}
+
+TEST_F(Reading, PageWithBothSignaturesListsTableEntriesFirst) {
+    Read("/index/both.html");
+    EXPECT_EQ(Entries(form_->List2), (QStringList{QStringLiteral("t1.html"), QStringLiteral("l1.html"), QStringLiteral("l2.html")}));
+    EXPECT_EQ(form_->Label13->text(), QStringLiteral("3"));
+}
+
+TEST_F(Reading, CataloguePickOpensTheNovelsIndex) {
+    form_->List3->setCurrentRow(0);
+    EXPECT_EQ(form_->Text2->text(), Url("/showchapter/91736.html"));
+    EXPECT_EQ(form_->List1->count(), 5);
+    EXPECT_EQ(form_->Label2->text(), QStringLiteral("正在阅读： 异能禁区 ‖ 共5章"));
+    EXPECT_EQ(form_->Label3->text(), QStringLiteral("文章名称：异能禁区"));
+    EXPECT_EQ(form_->TextA->text(), QStringLiteral("< 实际网页地址：") + Url("/showchapter/91736.html") + QStringLiteral(" >"));
+    EXPECT_TRUE(ChapterListInFront(*form_));
+
+    form_->List3->setCurrentRow(1); // a second pick replaces the first novel's chapters
+    EXPECT_EQ(Entries(form_->List2), (QStringList{QStringLiteral("/m/1.html"), QStringLiteral("/m/2.html")}));
+    EXPECT_EQ(form_->Label2->text(), QStringLiteral("正在阅读： 末世黑暗纪 ‖ 共2章"));
+
+    form_->Command2->click(); // the same index again, rebuilt, not doubled
+    EXPECT_EQ(form_->List1->count(), 2);
+    EXPECT_EQ(form_->Label2->text(), QStringLiteral("共计：小说16本  文章2条"));
+}
+
+TEST_F(Reading, OpeningAChapterOfEachLayoutShowsItsText) {
+    Read("/index/table120.html");
+    form_->List1->setCurrentRow(0);
+    EXPECT_EQ(form_->Text5->text(), Url("/c/1.html")) << "the relative address is resolved";
+    EXPECT_EQ(form_->TextA->text(), QStringLiteral("< 实际网页地址：") + Url("/c/1.html") + QStringLiteral(" >"));
+    EXPECT_EQ(form_->Label3->text(), QStringLiteral("本文章节内容标题：") + Q(ChapterTitle(1)));
+    const QString bookCon = form_->Text4->toPlainText();
+    EXPECT_TRUE(bookCon.startsWith(QStringLiteral("\n") + Q(ChapterTitle(1)) + QStringLiteral("\n"))) << bookCon.toStdString();
+    EXPECT_TRUE(bookCon.contains(Q(Paragraph(1, 6))));
+    EXPECT_FALSE(bookCon.contains(QStringLiteral("水印")));
+    EXPECT_FALSE(bookCon.contains(QStringLiteral("<p>")));
+
+    Read("/index/list3.html");
+    form_->List1->setCurrentRow(0);
+    EXPECT_EQ(form_->Text4->toPlainText(), QStringLiteral("\n") + Q(ChapterTitle(1)) + QStringLiteral("\n") +
+                                               Q(Paragraph(1, 1) + "\n" + Paragraph(1, 2) + "\n" + Paragraph(1, 3)));
+    form_->List1->setCurrentRow(1); // a page of neither layout empties the pane
+    EXPECT_EQ(form_->Text4->toPlainText(), QString());
+    EXPECT_EQ(form_->Label3->text(), QStringLiteral("本文章节内容标题：") + Q(ChapterTitle(2)));
+}
+
+TEST_F(Reading, TheSameChapterTwiceIsFetchedTwice) {
+    Read("/index/table120.html");
+    form_->List1->setCurrentRow(0);
+    form_->List1->setCurrentRow(1);
+    form_->List1->setCurrentRow(0);
+    const auto paths = server_.Paths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/c/1.html"), 2);
+}
+
+TEST_F(Reading, UnreachableAddressIsReportedAndTheWindowKeepsItsEarlierSteps) {
+    const QString status = form_->Label2->text();
+    form_->Text2->setText(QStringLiteral("http://127.0.0.1:1/index.html"));
+    form_->Command2->click();
+    ASSERT_EQ(harness_.failures.size(), 1);
+    EXPECT_TRUE(harness_.failures[0].contains(QStringLiteral("无法连接"))) << harness_.failures[0].toStdString();
+    EXPECT_TRUE(ChapterListInFront(*form_));
+    EXPECT_EQ(form_->Label3->text(), QStringLiteral("正在加载章节列表 请稍候。。。"));
+    EXPECT_EQ(form_->List1->count(), 0);
+    EXPECT_EQ(form_->Label13->text(), QStringLiteral("0"));
+    EXPECT_EQ(form_->Label2->text(), status);
+    EXPECT_TRUE(form_->isVisible());
+}
+
+TEST_F(Reading, HintTextInTheAddressEntryIsRefusedWithoutARequest) {
+    form_->Command2->click();
+    ASSERT_EQ(harness_.failures.size(), 1);
+    EXPECT_TRUE(harness_.failures[0].contains(QStringLiteral("http://")));
+    EXPECT_TRUE(server_.Paths().empty());
+}
+
+class Superseding : public Reading {};
+
+TEST_F(Superseding, NewerIndexOpenWinsOverASlowOne) {
+    QTimer::singleShot(50, form_, [this] { Read("/index/list3.html"); });
+    Read("/index/slow.html");
+    EXPECT_EQ(Entries(form_->List2), (QStringList{QStringLiteral("/l/1.html"), QStringLiteral("/l/2.html"), QStringLiteral("/l/3.html")}));
+    EXPECT_EQ(form_->Label2->text(), QStringLiteral("共计：小说16本  文章3条"));
+    EXPECT_TRUE(harness_.failures.isEmpty());
+}
+
+TEST_F(Superseding, IndexOpenDuringAListFillStopsTheFill) {
+    QTimer watch;
+    int seenWhenInterrupted = 0;
+    watch.callOnTimeout(form_, [&] {
+        if (form_->List1->count() >= 100) { // the big list is on its way: open another index now
+            watch.stop();
+            seenWhenInterrupted = form_->List1->count();
+            Read("/index/list3.html");
+        }
+    });
+    watch.start(0);
+    Read("/index/big.html");
+    EXPECT_GE(seenWhenInterrupted, 100);
+    EXPECT_EQ(form_->List1->count(), 3);
+    EXPECT_EQ(form_->List2->count(), 3);
+    EXPECT_EQ(form_->Label13->text(), QStringLiteral("3"));
+}
+
+TEST_F(Superseding, NewerChapterOpenWinsOverASlowOne) {
+    Read("/index/two-slow.html");
+    ASSERT_EQ(form_->List1->count(), 2);
+    QTimer::singleShot(50, form_, [this] { form_->List1->setCurrentRow(1); });
+    form_->List1->setCurrentRow(0);
+    EXPECT_TRUE(form_->Text4->toPlainText().contains(Q(ChapterTitle(2))));
+    EXPECT_FALSE(form_->Text4->toPlainText().contains(Q(ChapterTitle(1))));
+    EXPECT_EQ(form_->Label3->text(), QStringLiteral("本文章节内容标题：") + Q(ChapterTitle(2)));
+    EXPECT_EQ(form_->Text5->text(), Url("/slow/2.html"));
+}
+
+TEST_F(Superseding, IndexOpenDropsAChapterStillLoading) {
+    Read("/index/two-slow.html");
+    const QString shown = form_->Text4->toPlainText();
+    QTimer::singleShot(50, form_, [this] { Read("/index/list3.html"); });
+    form_->List1->setCurrentRow(0);
+    EXPECT_EQ(form_->Text4->toPlainText(), shown) << "the dropped chapter writes nothing";
+    EXPECT_EQ(form_->List1->count(), 3);
+    EXPECT_EQ(form_->Label2->text(), QStringLiteral("共计：小说16本  文章3条"));
+}
+
+} // namespace
