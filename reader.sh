@@ -2,6 +2,7 @@
 # Sets up, builds and runs the reader or its tests on Debian.
 #   ./reader.sh run     installs what is missing, builds and starts the reader
 #   ./reader.sh test    installs what is missing, builds and runs every test
+#   ./reader.sh sample  serves a small novel site on 127.0.0.1:8808 to try the reader with
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -39,8 +40,13 @@ test)
     build build-test -DREADER_WERROR=ON
     ctest --test-dir build-test --output-on-failure --parallel "$(nproc)"
     ;;
+sample)
+    install_missing
+    build build -DREADER_BUILD_TESTS=OFF -DREADER_BUILD_BENCH=OFF
+    exec ./build/tests/sample/sample-site
+    ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|sample" >&2
     exit 2
     ;;
 esac

@@ -17,7 +17,7 @@ std::string ChapterTitle(int chapter) { return "第" + std::to_string(chapter) +
 
 std::string Paragraph(int chapter, int paragraph) {
     std::string text;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 14; ++i) { // long enough to wrap in the reading pane
         text += Phrases[(chapter + paragraph + i) % 8];
     }
     return text;

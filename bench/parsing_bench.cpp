@@ -1,0 +1,85 @@
+// The page scan and the chapter text against one plain linear pass over the same page text.
+#include "chapter_index.h"
+#include "chapter_text.h"
+#include "charset.h"
+#include "ratio_reporter.h"
+#include "sample_pages.h"
+
+#include <algorithm>
+
+namespace {
+
+struct CountingSink : Module1::ChapterListSink {
+    std::size_t units = 0;
+    int entries = 0;
+    void AddAddress(std::u16string_view address) override { units += address.size(); }
+    void AddTitle(std::u16string_view title) override { units += title.size(); }
+    void CountEntry() override { ++entries; }
+};
+
+const std::u16string& TablePage() {
+    static const std::u16string page = MIYXMLHTTP::Utf8ToText(SamplePages::TableIndexPage(10000, "/chapter/91736/"));
+    return page;
+}
+
+const std::u16string& ListPage() {
+    static const std::u16string page = MIYXMLHTTP::Utf8ToText(SamplePages::ListIndexPage(10000, "/chapter/91736/"));
+    return page;
+}
+
+const std::u16string& ChapterPage() {
+    // 2,000 paragraphs with a watermark after every third: about 200 KB of text.
+    static const std::u16string page = MIYXMLHTTP::Utf8ToText(SamplePages::BookConChapterPage(1, 2000, "纵横中文网首发"));
+    return page;
+}
+
+void LinearPass(benchmark::State& state, const std::u16string& page) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(std::count(page.begin(), page.end(), u'<'));
+    }
+    state.counters["code_units"] = static_cast<double>(page.size());
+}
+
+void Scan(benchmark::State& state, const std::u16string& page, const Module1::MarkerSet& markers) {
+    for (auto _ : state) {
+        CountingSink sink;
+        Module1::ExtractChapterIndex(page, markers, sink);
+        benchmark::DoNotOptimize(sink.units);
+        if (sink.entries != 10000) {
+            state.SkipWithError("wrong number of entries");
+        }
+    }
+}
+
+void BM_LinearPassTable(benchmark::State& state) { LinearPass(state, TablePage()); }
+void BM_ScanTable(benchmark::State& state) { Scan(state, TablePage(), Module1::TableLayoutMarkers); }
+void BM_LinearPassList(benchmark::State& state) { LinearPass(state, ListPage()); }
+void BM_ScanList(benchmark::State& state) { Scan(state, ListPage(), Module1::ListLayoutMarkers); }
+void BM_LinearPassChapter(benchmark::State& state) { LinearPass(state, ChapterPage()); }
+void BM_ChapterText(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Module1::ExtractChapterText(ChapterPage(), u"第一章"));
+    }
+}
+
+BENCHMARK(BM_LinearPassTable);
+BENCHMARK(BM_ScanTable);
+BENCHMARK(BM_LinearPassList);
+BENCHMARK(BM_ScanList);
+BENCHMARK(BM_LinearPassChapter);
+BENCHMARK(BM_ChapterText);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter({
+        {"index scan, table layout, 10,000 entries / linear pass", "BM_ScanTable", "BM_LinearPassTable", 3.0},
+        {"index scan, list layout, 10,000 entries / linear pass", "BM_ScanList", "BM_LinearPassList", 3.0},
+        {"chapter text, 2,000 paragraphs / linear pass", "BM_ChapterText", "BM_LinearPassChapter", 8.0},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}
