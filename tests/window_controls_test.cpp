@@ -86,7 +86,7 @@ TEST(WindowControls, CatalogueAddressesComeFromTheSiteHosts) {
                            "36537",  "227843", "215144", "122933", "296984", "134322", "92242",  "104533"};
     for (int i = 0; i < 16; ++i) {
         const QString host = i < 12 ? QStringLiteral("first.test") : QStringLiteral("second.test");
-        EXPECT_EQ(form.List4->item(i)->text(),
+        EXPECT_EQ(form.List4->text(i),
                   QStringLiteral("http://") + host + QStringLiteral("/showchapter/") + QLatin1String(paths[i]) +
                       QStringLiteral(".html"))
             << i;
@@ -106,8 +106,6 @@ TEST(WindowControls, FirstShownWithCatalogueInFrontNothingSelectedAndStoreHidden
     const QObjectList& stack = form.children();
     EXPECT_GT(stack.indexOf(form.Frame5), stack.indexOf(form.Frame4)) << "catalogue pane covers chapter pane";
     EXPECT_FALSE(form.Frame3->isVisible());
-    EXPECT_FALSE(form.List2->isVisible());
-    EXPECT_FALSE(form.List4->isVisible());
     EXPECT_FALSE(form.Label13->isVisible());
     // The chapter address box lies below its band's lower edge.
     EXPECT_GE(form.Text5->geometry().top(), form.Frame7->height());

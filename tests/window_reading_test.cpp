@@ -18,13 +18,14 @@ bool ChapterListInFront(const Form1& form) {
     return stack.indexOf(form.Frame4) > stack.indexOf(form.Frame5);
 }
 
-QStringList Entries(const QListWidget* list) {
+QStringList Entries(const StoreList* list) {
     QStringList entries;
     for (int i = 0; i < list->count(); ++i) {
-        entries.append(list->item(i)->text());
+        entries.append(list->text(i));
     }
     return entries;
 }
+
 
 void ServeSlowly(LoopbackServer& server, const std::string& path, std::string body, int delayMs) {
     server.server.Get(path, [body = std::move(body), delayMs](const httplib::Request&, httplib::Response& response) {
@@ -78,8 +79,8 @@ TEST_F(Reading, ReadButtonFillsBothListsInPageOrder) {
     ASSERT_EQ(form_->List2->count(), 120);
     EXPECT_EQ(form_->List1->item(0)->text(), Q(ChapterTitle(1)));
     EXPECT_EQ(form_->List1->item(119)->text(), Q(ChapterTitle(120)));
-    EXPECT_EQ(form_->List2->item(0)->text(), QStringLiteral("/c/1.html"));
-    EXPECT_EQ(form_->List2->item(119)->text(), QStringLiteral("/c/120.html"));
+    EXPECT_EQ(form_->List2->text(0), QStringLiteral("/c/1.html"));
+    EXPECT_EQ(form_->List2->text(119), QStringLiteral("/c/120.html"));
     EXPECT_EQ(form_->Label13->text(), QStringLiteral("120"));
     EXPECT_EQ(form_->Label2->text(), QStringLiteral("共计：小说16本  文章120条"));
     EXPECT_EQ(form_->Label3->text(), QStringLiteral("正在加载章节列表 请稍候。。。"));

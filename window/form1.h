@@ -1,14 +1,17 @@
 #pragma once
 
 #include "caption_label.h"
+#include "chapter_list_box.h"
 #include "form1_seams.h"
 #include "reader_settings.h"
 #include "shape_widget.h"
+#include "store_list.h"
 
 #include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -48,17 +51,17 @@ public:
     QFrame* Frame5;
     QListWidget* List3;
     QFrame* Frame4;
-    QListWidget* List1;
+    ChapterListBox* List1;
     QFrame* Frame2;
     QPlainTextEdit* Text4;
     // Address band.
     QFrame* Frame7;
     QLineEdit* Text5;
     QLineEdit* TextA;
-    // Store frame, never shown.
+    // Store frame, never shown: the address lists are stores, not views.
     QFrame* Frame3;
-    QListWidget* List2;
-    QListWidget* List4;
+    StoreList* List2;
+    StoreList* List4;
     CaptionLabel* Label13;
 
     // Pointer position inside the drag strip at the last movement without a button.
@@ -117,6 +120,8 @@ private:
     bool systemMove_ = false;
     quint64 indexGeneration_ = 0;
     quint64 chapterGeneration_ = 0;
+    StoreList chapterAddresses_;
+    StoreList catalogueAddresses_;
     QString indexAddress_; // the index page that filled the chapter lists
-    qint64 lastListPaint_ = 0;
+    QElapsedTimer sinceListPaint_;
 };

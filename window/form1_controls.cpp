@@ -57,8 +57,9 @@ QLineEdit* MakeTextBox(QWidget* parent, TwipsRect rect, const QString& text) {
     return box;
 }
 
-QListWidget* MakeList(QWidget* parent, TwipsRect rect) {
-    auto* list = new QListWidget(parent);
+template <typename List = QListWidget>
+List* MakeList(QWidget* parent, TwipsRect rect) {
+    auto* list = new List(parent);
     // Rows of one height keep appending linear: the list never measures all its rows again.
     list->setUniformItemSizes(true);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -97,7 +98,7 @@ Form1::Form1(ReaderSettings settings, Form1Seams seams, QWidget* parent)
         {"Frame6", Frame6}, {"Frame7", Frame7}, {"Command2", Command2}, {"Text2", Text2}, {"Text4", Text4},
         {"Text5", Text5}, {"TextA", TextA}, {"Label2", Label2}, {"Label3", Label3}, {"Label4", Label4},
         {"Label5", Label5}, {"Label6", Label6}, {"Label7", Label7}, {"Label10", Label10}, {"Label11", Label11},
-        {"Label13", Label13}, {"List1", List1}, {"List2", List2}, {"List3", List3}, {"List4", List4},
+        {"Label13", Label13}, {"List1", List1}, {"List3", List3},
         {"Shape1", Shape1}, {"Shape2", Shape2}, {"Shape3", Shape3}, {"Shape4", Shape4},
     };
     for (const auto& [name, control] : named) {
@@ -157,7 +158,7 @@ void Form1::BuildPaneRow() {
     List4->addItems(catalogue.addresses);
 
     Frame4 = MakeFrame(this, {0, 1920, 3495, 6510});
-    List1 = MakeList(Frame4, {80, 0, 3360, 6510});
+    List1 = MakeList<ChapterListBox>(Frame4, {80, 0, 3360, 6510});
 
     Frame2 = MakeFrame(this, {3490, 1920, 11775, 6495});
     Text4 = new QPlainTextEdit(Frame2);
@@ -180,8 +181,8 @@ void Form1::BuildAddressBand() {
 void Form1::BuildStoreFrame() {
     Frame3 = MakeFrame(this, {0, 0, 3495, 1000});
     Frame3->hide();
-    List2 = MakeList(Frame3, {0, 0, 3360, 500});
-    List4 = MakeList(Frame3, {0, 0, 3360, 500});
+    List2 = &chapterAddresses_;
+    List4 = &catalogueAddresses_;
     Label13 = MakeLabel(Frame3, {0, 600, 1000, 255}, QStringLiteral("0"));
 }
 

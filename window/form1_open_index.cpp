@@ -8,7 +8,6 @@
 #include "text_conversion.h"
 #include "text_primitives.h"
 
-#include <QDateTime>
 
 using namespace Module1;
 
@@ -41,10 +40,9 @@ private:
 void Form1::PumpDuringFill() {
     // Every pending event is handled, but the growing list is painted at most once a frame: painting
     // after every entry would cost far more than the scan itself.
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const bool paint = now - lastListPaint_ >= FrameMs;
-    if (paint) {
-        lastListPaint_ = now;
+    if (!sinceListPaint_.isValid() || sinceListPaint_.elapsed() >= FrameMs) {
+        sinceListPaint_.start();
+        List1->CatchUp();
         List1->setUpdatesEnabled(true);
     }
     seams_.pumpEvents();
@@ -77,6 +75,7 @@ bool Form1::OpenIndexPage(quint64 generation) {
         return false;
     }
     ChapterListFill fill(*this, generation);
+    List1->HoldLayout(true);
     List1->setUpdatesEnabled(false);
     if (Find(1, *page, TableLayoutSignature) != 0) {
         ExtractChapterIndex(*page, TableLayoutMarkers, fill);
@@ -84,6 +83,7 @@ bool Form1::OpenIndexPage(quint64 generation) {
     if (stillWanted() && Find(1, *page, ListLayoutSignature) != 0) {
         ExtractChapterIndex(*page, ListLayoutMarkers, fill);
     }
+    List1->HoldLayout(false);
     List1->setUpdatesEnabled(true);
     return stillWanted();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store_list.h"
+
 #include <QListWidget>
 
 // The selected entry number, -1 when none is selected.
@@ -13,3 +15,5 @@ inline QString EntryAt(const QListWidget* list, int index) {
     const QListWidgetItem* item = index >= 0 ? list->item(index) : nullptr;
     return item != nullptr ? item->text() : QString();
 }
+
+inline QString EntryAt(const StoreList* list, int index) { return list->text(index); }
