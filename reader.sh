@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the reader or its tests on Debian.
 #   ./reader.sh run     installs what is missing, builds and starts the reader
-#   ./reader.sh test    installs what is missing, builds and runs every test
+#   ./reader.sh test    installs what is missing, builds and runs every test: the suite, the same suite
+#                       under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target
+#                       for FUZZ_SECONDS (default 30)
+#   ./reader.sh fuzz N  runs each fuzz target for N seconds
+#   ./reader.sh bench   runs the benchmarks and prints their ratios
 #   ./reader.sh sample  serves a small novel site on 127.0.0.1:8808 to try the reader with
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libcurl4-openssl-dev libgtest-dev
-          libbenchmark-dev libcpp-httplib-dev fonts-noto-cjk xvfb xauth)
+          libbenchmark-dev libcpp-httplib-dev fonts-noto-cjk xvfb xauth clang libclang-rt-14-dev)
 
 install_missing() {
     local missing=()
@@ -37,8 +41,21 @@ run)
     ;;
 test)
     install_missing
-    build build-test -DREADER_WERROR=ON
+    build build-test -DREADER_WERROR=ON -DREADER_BUILD_BENCH=OFF
     ctest --test-dir build-test --output-on-failure --parallel "$(nproc)"
+    build build-sanitize -DREADER_WERROR=ON -DREADER_BUILD_BENCH=OFF -DREADER_SANITIZE=ON
+    ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)"
+    fuzz/run.sh "${FUZZ_SECONDS:-30}"
+    ;;
+fuzz)
+    install_missing
+    fuzz/run.sh "${2:-600}"
+    ;;
+bench)
+    install_missing
+    build build-bench -DCMAKE_BUILD_TYPE=Release -DREADER_BUILD_TESTS=OFF
+    ./build-bench/bench/parsing_bench --benchmark_color=false
+    xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb ./build-bench/bench/window_fill_bench
     ;;
 sample)
     install_missing
@@ -46,7 +63,7 @@ sample)
     exec ./build/tests/sample/sample-site
     ;;
 *)
-    echo "usage: $0 run|test|sample" >&2
+    echo "usage: $0 run|test|sample|fuzz SECONDS|bench" >&2
     exit 2
     ;;
 esac
