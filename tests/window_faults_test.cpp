@@ -1,0 +1,161 @@
+#include "loopback_server.h"
+#include "sample_pages.h"
+#include "window_harness.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// A server that misbehaves in every way a stranger's server can, next to one good index.
+class Faults : public testing::Test {
+protected:
+    void SetUp() override {
+        httplib::Server& s = server_.server;
+        server_.Serve("/good.html", SamplePages::ListIndexPage(3, "/c/"));
+        s.Get("/cut.html", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(100000, "text/html", [](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset > 0) {
+                    return false;
+                }
+                const std::string head = SamplePages::ListIndexPage(2, "/cut/");
+                sink.write(head.data(), head.size());
+                return true;
+            });
+        });
+        s.Get("/stall.html", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(100000, "text/html", [](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset > 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                    return false;
+                }
+                sink.write("<html>", 6);
+                return true;
+            });
+        });
+        s.Get("/huge.html", [](const httplib::Request&, httplib::Response& response) {
+            static const std::string huge = SamplePages::TableIndexPage(130000, "/h/"); // about 20 MB
+            response.body = huge; // no Content-Type: the test server would spend seconds compressing it
+        });
+        s.Get("/loop.html", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/loop.html"); });
+        s.Get("/to-file.html", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("file:///etc/passwd"); });
+        server_.Serve("/noise.html", std::string("\xFF\xFE\x00\x81\x30<li>\xC3", 9) + "<a href=\"x\">\x80\x80</a>");
+        server_.Start();
+        ReaderSettings settings = WindowHarness::TestSettings();
+        settings.fetch.stallMs = 500;
+        form_ = &harness_.Start(settings);
+        OpenGood();
+    }
+
+    void OpenGood() {
+        form_->Text2->setText(Q(server_.Url("/good.html")));
+        form_->Command2->click();
+        ASSERT_EQ(form_->List1->count(), 3);
+    }
+
+    LoopbackServer server_;
+    WindowHarness harness_;
+    Form1* form_ = nullptr;
+};
+
+struct Fault {
+    const char* name;
+    const char* path;
+    const char16_t* message; // empty: the page is shown, no message
+    bool slow;               // takes long enough that the window must handle events meanwhile
+    int entries;             // chapters listed afterwards
+};
+
+class ServerFaults : public Faults, public testing::WithParamInterface<Fault> {};
+
+TEST_P(ServerFaults, GiveAClearMessageOrADecodedPageAndTheWindowGoesOn) {
+    const Fault& f = GetParam();
+    int ticks = 0;
+    QTimer ticker;
+    ticker.callOnTimeout([&] { ++ticks; });
+    ticker.start(5);
+    form_->Text2->setText(Q(server_.Url(f.path)));
+    form_->Command2->click();
+    ticker.stop();
+    const QString message = QString::fromUtf16(f.message);
+    if (message.isEmpty()) {
+        EXPECT_TRUE(harness_.failures.isEmpty()) << harness_.failures.join(u'\n').toStdString();
+        EXPECT_EQ(form_->List1->count(), f.entries);
+    } else {
+        ASSERT_EQ(harness_.failures.size(), 1);
+        EXPECT_TRUE(harness_.failures[0].contains(message)) << harness_.failures[0].toStdString();
+        EXPECT_EQ(form_->List1->count(), 0) << "a failed open leaves no chapter of the earlier index";
+    }
+    EXPECT_EQ(form_->List1->count(), form_->List2->count());
+    if (f.slow) {
+        EXPECT_GT(ticks, 0) << "the window kept handling events";
+    }
+    OpenGood(); // and the reader still works
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, ServerFaults,
+    testing::Values(Fault{"connectionClosedMidBody", "/cut.html", u"连接中断", false, 0},
+                    Fault{"stalledTransfer", "/stall.html", u"超时", true, 0},
+                    Fault{"twentyMegabytePage", "/huge.html", u"", true, 130000},
+                    Fault{"redirectLoop", "/loop.html", u"跳转次数过多", false, 0},
+                    Fault{"redirectToLocalFile", "/to-file.html", u"http", false, 0},
+                    Fault{"bytesThatAreNoText", "/noise.html", u"", false, 0}),
+    [](const testing::TestParamInfo<Fault>& info) { return info.param.name; });
+
+struct BadInput {
+    const char* name;
+    QString address;
+};
+
+class BadAddresses : public Faults, public testing::WithParamInterface<BadInput> {};
+
+TEST_P(BadAddresses, AreRefusedWithAMessageAndNoRequest) {
+    const std::size_t requestsBefore = server_.Paths().size();
+    form_->Text2->setText(GetParam().address);
+    form_->Command2->click();
+    ASSERT_EQ(harness_.failures.size(), 1);
+    EXPECT_TRUE(harness_.failures[0].contains(QStringLiteral("http://"))) << harness_.failures[0].toStdString();
+    EXPECT_LT(harness_.failures[0].size(), 1000) << "a pasted novel does not flood the message";
+    EXPECT_EQ(server_.Paths().size(), requestsBefore);
+    EXPECT_EQ(form_->List1->count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, BadAddresses,
+    testing::Values(BadInput{"empty", QString()}, BadInput{"blanksOnly", QStringLiteral("    ")},
+                    BadInput{"hintText", QStringLiteral(" < 此处可输入所有支持的小说目录网址可自定义阅读 >")},
+                    BadInput{"hundredKilobytes", QString(100 * 1024, u'章')},
+                    BadInput{"lineBreakInside", QStringLiteral("http://127.0.0.1/a\nb")},
+                    BadInput{"fileAddress", QStringLiteral("file:///etc/passwd")},
+                    BadInput{"javascriptAddress", QStringLiteral("javascript:alert(1)")}),
+    [](const testing::TestParamInfo<BadInput>& info) { return info.param.name; });
+
+TEST_F(Faults, HundredThousandEntriesFillWhileTheWindowStaysLive) {
+    LoopbackServer big;
+    big.Serve("/100k.html", SamplePages::ListIndexPage(100000, "/c/"));
+    big.Start();
+    int ticks = 0;
+    int countSeenByTicks = 0;
+    QTimer ticker;
+    ticker.callOnTimeout([&] {
+        ++ticks;
+        countSeenByTicks = std::max(countSeenByTicks, form_->List1->count());
+    });
+    ticker.start(5);
+    form_->Text2->setText(Q(big.Url("/100k.html")));
+    form_->Command2->click();
+    ticker.stop();
+    EXPECT_EQ(form_->List1->count(), 100000);
+    EXPECT_EQ(form_->List2->count(), 100000);
+    EXPECT_GT(ticks, 1);
+    EXPECT_GT(countSeenByTicks, 0) << "the list grew while it filled";
+    // The view laid out every row: the last one has a place.
+    form_->List1->scrollToBottom();
+    EXPECT_TRUE(form_->List1->visualItemRect(form_->List1->item(99999)).isValid());
+}
+
+} // namespace
