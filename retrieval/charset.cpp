@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <unicode/ustring.h>
 
 namespace MIYXMLHTTP {
 
@@ -60,9 +61,9 @@ bool DeclaresUtf8(std::string_view text) {
 
 const char* NativeUtf16() { return std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE"; }
 
-// Bytes that begin a UTF-8 sequence the decoder could not take: skip the whole maximal invalid
-// prefix as one replacement, as the WHATWG decoder does, so one bad character gives one U+FFFD.
-std::size_t InvalidUtf8Length(std::string_view bytes) {
+// Length of the well-formed UTF-8 sequence at the front, or of its maximal well-formed prefix when
+// it is broken.
+std::size_t Utf8SequenceLength(std::string_view bytes) {
     const auto b0 = static_cast<unsigned char>(bytes[0]);
     std::size_t need = 0;
     unsigned char low = 0x80, high = 0xBF;
@@ -92,6 +93,22 @@ std::size_t InvalidUtf8Length(std::string_view bytes) {
     return length;
 }
 
+// UTF-8 through ICU, which decodes it about twice as fast as iconv; each maximal invalid subpart
+// becomes one U+FFFD. Bodies are capped far below the 32-bit lengths ICU takes.
+std::u16string DecodeUtf8(std::string_view bytes) {
+    std::u16string out(bytes.size(), u'\0'); // never more units than bytes
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &length,
+                         bytes.data(), static_cast<int32_t>(bytes.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) {
+        throw Failure(FetchFailureNumber::ClientSetup, std::string("字符集转换失败：") + u_errorName(status));
+    }
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
+// GBK through iconv, which is the faster of the two converters for it.
 class Converter {
 public:
     explicit Converter(const char* from) : handle_(iconv_open(NativeUtf16(), from)) {
@@ -103,7 +120,7 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    std::u16string Decode(std::string_view bytes, bool utf8) {
+    std::u16string Decode(std::string_view bytes) {
         // Every byte yields at most one code unit in UTF-8 and GBK alike.
         std::u16string out(bytes.size(), u'\0');
         char* in = const_cast<char*>(bytes.data());
@@ -119,8 +136,9 @@ public:
             if (errno != EILSEQ && errno != EINVAL) {
                 break; // E2BIG cannot happen: the output holds one unit per input byte
             }
-            // An invalid or truncated sequence: one replacement character, then go on behind it.
-            const std::size_t skip = utf8 ? InvalidUtf8Length(std::string_view(in, inLeft)) : 1;
+            // An invalid or truncated sequence: one replacement character, then go on behind the lead byte,
+            // so that an ASCII byte after a broken lead byte is kept.
+            const std::size_t skip = 1;
             const char16_t replacement = u'\uFFFD';
             std::memcpy(outPtr, &replacement, sizeof replacement);
             outPtr += sizeof replacement;
@@ -149,7 +167,7 @@ bool IsValidUtf8(std::string_view bytes, bool* hasMultiByte) {
             ++i;
             continue;
         }
-        const std::size_t length = InvalidUtf8Length(bytes.substr(i));
+        const std::size_t length = Utf8SequenceLength(bytes.substr(i));
         const std::size_t expected = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
         if (b < 0xC2 || b > 0xF4 || length != expected) {
             return false;
@@ -179,9 +197,9 @@ std::u16string DecodeBody(std::string_view body, Charset charset) {
         if (body.starts_with(Bom)) {
             body.remove_prefix(Bom.size());
         }
-        return Converter("UTF-8").Decode(body, true);
+        return DecodeUtf8(body);
     }
-    return Converter("GBK").Decode(body, false);
+    return Converter("GBK").Decode(body);
 }
 
 std::string TextToUtf8(std::u16string_view text) {

@@ -1,0 +1,97 @@
+// The converter in use for each charset against the other candidate, on the same 2 MB bodies:
+// GBK is decoded with iconv and UTF-8 with ICU, each the faster of the two.
+#include "charset.h"
+#include "ratio_reporter.h"
+#include "sample_pages.h"
+
+#include <iconv.h>
+#include <unicode/ucnv.h>
+
+namespace {
+
+std::string TwoMegabytes(bool gbk) {
+    std::string utf8;
+    for (int chapter = 1; utf8.size() < 2'000'000; ++chapter) {
+        utf8 += SamplePages::ContentChapterPage(chapter, 20);
+    }
+    return gbk ? SamplePages::GbkBytes(utf8) : utf8;
+}
+
+const std::string& GbkBody() {
+    static const std::string body = TwoMegabytes(true);
+    return body;
+}
+
+const std::string& Utf8Body() {
+    static const std::string body = TwoMegabytes(false);
+    return body;
+}
+
+std::u16string IcuGbk(const std::string& body) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::u16string out(body.size() + 1, u'\0');
+    UConverter* converter = ucnv_open("GBK", &status);
+    const int32_t length = ucnv_toUChars(converter, reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+                                         body.data(), static_cast<int32_t>(body.size()), &status);
+    ucnv_close(converter);
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
+std::u16string IconvUtf8(const std::string& body) {
+    iconv_t converter = iconv_open("UTF-16LE", "UTF-8");
+    std::u16string out(body.size(), u'\0');
+    char* in = const_cast<char*>(body.data());
+    std::size_t inLeft = body.size();
+    char* to = reinterpret_cast<char*>(out.data());
+    std::size_t outLeft = out.size() * sizeof(char16_t);
+    iconv(converter, &in, &inLeft, &to, &outLeft);
+    iconv_close(converter);
+    out.resize(out.size() - outLeft / sizeof(char16_t));
+    return out;
+}
+
+void BM_InUseGbk(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(MIYXMLHTTP::DecodeBody(GbkBody(), MIYXMLHTTP::Charset::Gbk));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * GbkBody().size()));
+}
+void BM_IcuGbk(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(IcuGbk(GbkBody()));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * GbkBody().size()));
+}
+void BM_InUseUtf8(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(MIYXMLHTTP::DecodeBody(Utf8Body(), MIYXMLHTTP::Charset::Utf8));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Utf8Body().size()));
+}
+void BM_IconvUtf8(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(IconvUtf8(Utf8Body()));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Utf8Body().size()));
+}
+
+BENCHMARK(BM_InUseGbk);
+BENCHMARK(BM_IcuGbk);
+BENCHMARK(BM_InUseUtf8);
+BENCHMARK(BM_IconvUtf8);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    // At most 1: the converter in use is the faster one.
+    RatioReporter reporter({
+        {"decode 2 MB GBK: in use (iconv) / ICU", "BM_InUseGbk", "BM_IcuGbk", 1.0},
+        {"decode 2 MB UTF-8: in use (ICU) / iconv", "BM_InUseUtf8", "BM_IconvUtf8", 1.0},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}

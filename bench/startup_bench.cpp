@@ -1,0 +1,74 @@
+// From process start to the window first shown: the reader against a bare Qt Widgets program built
+// the same way, each started 15 times in turn, medians compared.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+long long NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
+// Milliseconds from spawning the program to the moment it reports its window shown.
+double StartMs(const std::string& program) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    const long long started = NowNs();
+    pid_t child = 0;
+    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ) != 0) {
+        return -1;
+    }
+    close(pipeFds[1]);
+    std::string out;
+    char buffer[64];
+    ssize_t n = 0;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return out.empty() ? -1 : (std::stoll(out) - started) / 1e6;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const std::string folder = argc > 1 ? argv[1] : ".";
+    std::vector<double> reader, bare;
+    for (int i = 0; i < 15; ++i) {
+        bare.push_back(StartMs(folder + "/startup_probe_bare"));
+        reader.push_back(StartMs(folder + "/startup_probe_reader"));
+    }
+    const double r = Median(reader);
+    const double b = Median(bare);
+    std::printf("start-up to window shown, bare frameless window  %8.1f ms\n", b);
+    std::printf("start-up to window shown, reader                 %8.1f ms\n", r);
+    std::printf("\n%-58s %10s %8s\n", "ratio", "measured", "target");
+    std::printf("%-58s %9.2fx %7.2fx\n", "reader start-up / bare Qt Widgets start-up", r / b, 1.5);
+    return 0;
+}
