@@ -54,8 +54,10 @@ fuzz)
 bench)
     install_missing
     build build-bench -DCMAKE_BUILD_TYPE=Release -DREADER_BUILD_TESTS=OFF
-    ./build-bench/bench/parsing_bench --benchmark_color=false
-    xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb ./build-bench/bench/window_fill_bench
+    ./build-bench/bench/parsing_bench
+    ./build-bench/bench/decode_bench
+    xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb sh -c \
+        "./build-bench/bench/window_fill_bench && ./build-bench/bench/startup_bench build-bench/bench"
     ;;
 sample)
     install_missing

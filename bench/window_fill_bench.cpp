@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
@@ -23,6 +25,22 @@ struct VectorSink : Module1::ChapterListSink {
     void AddTitle(std::u16string_view t) override { titles.emplace_back(t); }
     void CountEntry() override { ++entries; }
 };
+
+// A line of /proc/self/status, in kilobytes.
+long StatusKb(const char* field) {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kb = -1;
+    while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::strncmp(line, field, std::strlen(field)) == 0) {
+            kb = std::atol(line + std::strlen(field) + 1);
+        }
+    }
+    if (status != nullptr) {
+        std::fclose(status);
+    }
+    return kb;
+}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -95,13 +113,17 @@ int main(int argc, char* argv[]) {
     QCoreApplication::processEvents();
 
     const double core10 = CoreMs(server.Address("/10k.html"), 10000);
+    const long rssBefore = StatusKb("VmRSS");
     const WindowRun window10 = WindowMs(form, QString::fromStdString(server.Url("/10k.html")), 10000);
+    const long peakAfter10 = StatusKb("VmHWM");
     const WindowRun window20 = WindowMs(form, QString::fromStdString(server.Url("/20k.html")), 20000);
 
     std::printf("platform %s\n", QGuiApplication::platformName().toUtf8().constData());
     std::printf("headless core, 10,000 entries       %8.1f ms\n", core10);
     std::printf("window open,   10,000 entries       %8.1f ms\n", window10.ms);
     std::printf("window open,   20,000 entries       %8.1f ms\n", window20.ms);
+    std::printf("10,000-entry page %.1f MB as UTF-8 bytes; resident before the opens %ld kB, peak after %ld kB\n",
+                SamplePages::TableIndexPage(10000, "/chapter/").size() / 1e6, rssBefore, peakAfter10);
     std::printf("\n%-58s %10s %8s\n", "ratio", "measured", "target");
     std::printf("%-58s %9.2fx %7.2fx\n", "on-screen fill 10,000 / headless core 10,000", window10.ms / core10, 3.0);
     std::printf("%-58s %9.2fx %7.2fx\n", "on-screen fill 20,000 / on-screen fill 10,000", window20.ms / window10.ms, 2.2);
