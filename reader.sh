@@ -11,7 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libcurl4-openssl-dev libgtest-dev
-          libbenchmark-dev libcpp-httplib-dev fonts-noto-cjk xvfb xauth clang libclang-rt-14-dev)
+          libbenchmark-dev libcpp-httplib-dev libicu-dev fonts-noto-cjk xvfb xauth clang clang-format
+          libclang-rt-14-dev git)
 
 install_missing() {
     local missing=()
@@ -41,6 +42,7 @@ run)
     ;;
 test)
     install_missing
+    git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror # one layout for every file
     build build-test -DREADER_WERROR=ON -DREADER_BUILD_BENCH=OFF
     ctest --test-dir build-test --output-on-failure --parallel "$(nproc)"
     build build-sanitize -DREADER_WERROR=ON -DREADER_BUILD_BENCH=OFF -DREADER_SANITIZE=ON

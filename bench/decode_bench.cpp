@@ -31,8 +31,9 @@ std::u16string IcuGbk(const std::string& body) {
     UErrorCode status = U_ZERO_ERROR;
     std::u16string out(body.size() + 1, u'\0');
     UConverter* converter = ucnv_open("GBK", &status);
-    const int32_t length = ucnv_toUChars(converter, reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
-                                         body.data(), static_cast<int32_t>(body.size()), &status);
+    const int32_t length =
+        ucnv_toUChars(converter, reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), body.data(),
+                      static_cast<int32_t>(body.size()), &status);
     ucnv_close(converter);
     out.resize(static_cast<std::size_t>(length));
     return out;

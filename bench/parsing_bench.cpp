@@ -29,7 +29,8 @@ const std::u16string& ListPage() {
 
 const std::u16string& ChapterPage() {
     // 2,000 paragraphs with a watermark after every third: about 200 KB of text.
-    static const std::u16string page = MIYXMLHTTP::Utf8ToText(SamplePages::BookConChapterPage(1, 2000, "纵横中文网首发"));
+    static const std::u16string page =
+        MIYXMLHTTP::Utf8ToText(SamplePages::BookConChapterPage(1, 2000, "纵横中文网首发"));
     return page;
 }
 

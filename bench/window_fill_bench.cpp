@@ -11,9 +11,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -126,7 +126,8 @@ int main(int argc, char* argv[]) {
                 SamplePages::TableIndexPage(10000, "/chapter/").size() / 1e6, rssBefore, peakAfter10);
     std::printf("\n%-58s %10s %8s\n", "ratio", "measured", "target");
     std::printf("%-58s %9.2fx %7.2fx\n", "on-screen fill 10,000 / headless core 10,000", window10.ms / core10, 3.0);
-    std::printf("%-58s %9.2fx %7.2fx\n", "on-screen fill 20,000 / on-screen fill 10,000", window20.ms / window10.ms, 2.2);
+    std::printf("%-58s %9.2fx %7.2fx\n", "on-screen fill 20,000 / on-screen fill 10,000", window20.ms / window10.ms,
+                2.2);
     std::printf("%-58s %8.1fms %6.1fms\n", "worst lateness of a 10 ms timer during the fills",
                 std::max(window10.worstTimerLateMs, window20.worstTimerLateMs), 30.0);
     return 0;

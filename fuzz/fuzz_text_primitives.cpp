@@ -18,8 +18,7 @@ int32_t Int32At(const uint8_t* data, std::size_t size, std::size_t at) {
     return static_cast<int32_t>(value);
 }
 
-template <typename Call>
-void Expect(Call call) {
+template <typename Call> void Expect(Call call) {
     try {
         call();
     } catch (const Failure& failure) {

@@ -16,7 +16,8 @@ constexpr std::u16string_view WatermarkOpening = u"<span class=\"watermark\">";
 constexpr std::u16string_view WatermarkClosing = u"</span></p><p>";
 
 constexpr std::u16string_view ContentDetection = u"itemprop=\"acticleBody\"";
-constexpr std::u16string_view ContentOpening = u"<div id=\"chapterContent\" class=\"content\" itemprop=\"acticleBody\"><p>";
+constexpr std::u16string_view ContentOpening =
+    u"<div id=\"chapterContent\" class=\"content\" itemprop=\"acticleBody\"><p>";
 constexpr std::u16string_view ContentClosing = u"</p></div>";
 constexpr std::u16string_view ParagraphBreak = u"</p><p>";
 
@@ -49,7 +50,8 @@ std::u16string BookConText(std::u16string_view page, std::u16string_view chapter
 }
 
 std::u16string ChapterContentText(std::u16string_view page, std::u16string_view chapterTitle) {
-    return TitleLines(chapterTitle) + ReplaceAll(TextBetween(page, ContentOpening, ContentClosing), ParagraphBreak, LineBreak);
+    return TitleLines(chapterTitle) +
+           ReplaceAll(TextBetween(page, ContentOpening, ContentClosing), ParagraphBreak, LineBreak);
 }
 
 } // namespace

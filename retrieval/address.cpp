@@ -62,7 +62,8 @@ std::string CheckedWebAddress(std::u16string_view address) {
 
 std::u16string ResolveAddress(std::u16string_view indexAddress, std::u16string_view chapterAddress) {
     const std::string relative = TextToUtf8(chapterAddress);
-    if (Url absolute(curl_url()); absolute && curl_url_set(absolute.get(), CURLUPART_URL, relative.c_str(), 0) == CURLUE_OK) {
+    if (Url absolute(curl_url());
+        absolute && curl_url_set(absolute.get(), CURLUPART_URL, relative.c_str(), 0) == CURLUE_OK) {
         return std::u16string(chapterAddress);
     }
     Url url(curl_url());

@@ -165,9 +165,9 @@ void HttpRequest::Wait(int timeoutMs) { curl_multi_poll(state_->multi, nullptr, 
 void HttpRequest::ThrowIfFailed() const {
     const State& s = *state_;
     if (s.tooLarge) {
-        throw Failure(FetchFailureNumber::PageTooLarge,
-                      std::string("网页过大，无法打开（超过 ") + std::to_string(s.maxBodyBytes / (1024 * 1024)) +
-                          " MB）\n地址：" + s.address);
+        throw Failure(FetchFailureNumber::PageTooLarge, std::string("网页过大，无法打开（超过 ") +
+                                                            std::to_string(s.maxBodyBytes / (1024 * 1024)) +
+                                                            " MB）\n地址：" + s.address);
     }
     if (s.result == CURLE_OK) {
         return;

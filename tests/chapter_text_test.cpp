@@ -20,8 +20,9 @@ const std::u16string Mark = u"<span class=\"watermark\">WM</span></p><p>";
 TEST(ChapterText, BookConFixtureLosesEveryWatermarkAndBreaksParagraphs) {
     const std::u16string page = U16(ReadFixture("chapter_book_con.html"));
     EXPECT_EQ(ExtractChapterText(page, Title),
-              Head + U16("\r\n第一段文字。\r\n\r\n\r\n第二段文字。\r\n\r\n\r\n第三段<span class=\"other\">强调\r\n文字。"
-                         "\r\n</div>\n"));
+              Head +
+                  U16("\r\n第一段文字。\r\n\r\n\r\n第二段文字。\r\n\r\n\r\n第三段<span class=\"other\">强调\r\n文字。"
+                      "\r\n</div>\n"));
 }
 
 TEST(ChapterText, ChapterContentFixtureJoinsParagraphsWithSingleBreaks) {
@@ -56,17 +57,18 @@ INSTANTIATE_TEST_SUITE_P(
                     BookCon(u"<p>a</p><p>" + Mark + u"b</p><p><span class=\"watermark\">XY</span></p><p>c</p>"),
                     Head + u"\r\na\r\n\r\n\r\nb\r\n\r\n<span class=\"watermark\">XY\r\n\r\n\r\nc\r\n"},
         ChapterCase{"watermarkWithoutDirectParagraphBreakRunsToNextOne",
-                    BookCon(u"<p><span class=\"watermark\">WM</span>real</span></p><p>b</p>"),
-                    Head + u"\r\n\r\nb\r\n"},
+                    BookCon(u"<p><span class=\"watermark\">WM</span>real</span></p><p>b</p>"), Head + u"\r\n\r\nb\r\n"},
         ChapterCase{"watermarkPastClosingMarkerStillReplacesTags",
-                    BookCon(u"<p>a</p><span class=\"watermark\">WM", u"</span></p><p>"), Head + u"\r\na\r\n<span class=\"watermark\">WM"},
+                    BookCon(u"<p>a</p><span class=\"watermark\">WM", u"</span></p><p>"),
+                    Head + u"\r\na\r\n<span class=\"watermark\">WM"},
         ChapterCase{"contentWithOtherAttributeOrderGivesTitleOnly",
                     u"<div class=\"content\" id=\"chapterContent\" itemprop=\"acticleBody\"><p>a</p></div>", Head},
         ChapterCase{"contentWithSpaceBeforeFirstParagraphGivesTitleOnly",
                     u"<div id=\"chapterContent\" class=\"content\" itemprop=\"acticleBody\"> <p>a</p></div>", Head},
-        ChapterCase{"firstClosingOfPageEndsContentBody",
-                    u"<p>x</p></div><div id=\"chapterContent\" class=\"content\" itemprop=\"acticleBody\"><p>a</p></div>",
-                    Head}),
+        ChapterCase{
+            "firstClosingOfPageEndsContentBody",
+            u"<p>x</p></div><div id=\"chapterContent\" class=\"content\" itemprop=\"acticleBody\"><p>a</p></div>",
+            Head}),
     [](const testing::TestParamInfo<ChapterCase>& info) { return info.param.name; });
 
 } // namespace

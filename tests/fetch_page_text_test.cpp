@@ -16,14 +16,16 @@ using namespace MIYXMLHTTP;
 namespace {
 
 std::u16string FetchOrFail(const std::u16string& address, const FetchOptions& options = {}) {
-    auto page = FetchPageText(address, [] { return true; }, options);
+    auto page = FetchPageText(
+        address, [] { return true; }, options);
     EXPECT_TRUE(page.has_value());
     return page.value_or(u"");
 }
 
 int32_t FailureOf(const std::u16string& address, const FetchOptions& options = {}, std::string* description = nullptr) {
     try {
-        FetchPageText(address, [] { return true; }, options);
+        FetchPageText(
+            address, [] { return true; }, options);
     } catch (const Failure& failure) {
         if (description != nullptr) {
             *description = failure.description();
@@ -57,8 +59,9 @@ struct CharsetCase {
 class CharsetChoice : public testing::TestWithParam<CharsetCase> {};
 
 const std::string Gbk = ReadFixture("gbk_page.html");
-const std::string GbkText = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"></head>"
-                            "<body>第一章 风起云涌</body></html>";
+const std::string GbkText =
+    "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"></head>"
+    "<body>第一章 风起云涌</body></html>";
 // The GBK bytes of 中文 read as GBK, and the same bytes misread as UTF-8 would not be valid.
 const std::string GbkChinese = "\xD6\xD0\xCE\xC4";
 
@@ -73,8 +76,10 @@ TEST_P(CharsetChoice, DecodesAsExpected) {
 INSTANTIATE_TEST_SUITE_P(
     Pages, CharsetChoice,
     testing::Values(
-        CharsetCase{"metaCharsetUtf8", "<meta content=\"text/html; charset=utf-8\">中文", "", "<meta content=\"text/html; charset=utf-8\">中文"},
-        CharsetCase{"capitalsUtf8", "<META CONTENT=\"text/html; CHARSET=UTF-8\">中文", "", "<META CONTENT=\"text/html; CHARSET=UTF-8\">中文"},
+        CharsetCase{"metaCharsetUtf8", "<meta content=\"text/html; charset=utf-8\">中文", "",
+                    "<meta content=\"text/html; charset=utf-8\">中文"},
+        CharsetCase{"capitalsUtf8", "<META CONTENT=\"text/html; CHARSET=UTF-8\">中文", "",
+                    "<META CONTENT=\"text/html; CHARSET=UTF-8\">中文"},
         CharsetCase{"declarationInVisibleText", "<p>write charset=utf-8 here</p>\xE4\xB8\xAD" + GbkChinese, "",
                     "<p>write charset=utf-8 here</p>中\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
         CharsetCase{"quotedValue", "<meta charset=\"utf-8\">中文", "", "<meta charset=\"utf-8\">中文"},
@@ -84,17 +89,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "<p>中文\xEF\xBF\xBD</p>"},
         CharsetCase{"byteOrderMarkDropped", "\xEF\xBB\xBF<p>中文\xFF</p>", "", "<p>中文\xEF\xBF\xBD</p>"},
         CharsetCase{"undeclaredValidUtf8", "<p>中文</p>", "", "<p>中文</p>"},
-        CharsetCase{"fourByteUtf8", "<meta charset=utf-8>\xF0\x9F\x93\x96 书", "", "<meta charset=utf-8>\xF0\x9F\x93\x96 书"},
+        CharsetCase{"fourByteUtf8", "<meta charset=utf-8>\xF0\x9F\x93\x96 书", "",
+                    "<meta charset=utf-8>\xF0\x9F\x93\x96 书"},
         CharsetCase{"gb2312Declared", Gbk, "", GbkText},
         CharsetCase{"gbkDeclared", "<meta charset=gbk>" + GbkChinese, "", "<meta charset=gbk>中文"},
         CharsetCase{"nothingDeclared", "<p>" + GbkChinese + "</p>", "", "<p>中文</p>"},
         CharsetCase{"pureAsciiUndeclared", "<p>plain</p>", "", "<p>plain</p>"},
         CharsetCase{"headerGbkOverPageUtf8", "<meta charset=utf-8>中文", "text/html; charset=gbk",
                     "<meta charset=utf-8>中文"},
-        CharsetCase{"invalidUtf8GivesReplacementAndRest", "<meta charset=utf-8>a\xC3\x28" "b\xE4\xB8z", "",
-                    "<meta charset=utf-8>a\xEF\xBF\xBD(b\xEF\xBF\xBDz"},
-        CharsetCase{"invalidGbkGivesReplacementAndRest", "<p>\xD6\xD0\xFF\x80" "end</p>", "",
-                    "<p>中\xEF\xBF\xBD\xE2\x82\xAC" "end</p>"}),
+        CharsetCase{"invalidUtf8GivesReplacementAndRest",
+                    "<meta charset=utf-8>a\xC3\x28"
+                    "b\xE4\xB8z",
+                    "", "<meta charset=utf-8>a\xEF\xBF\xBD(b\xEF\xBF\xBDz"},
+        CharsetCase{"invalidGbkGivesReplacementAndRest",
+                    "<p>\xD6\xD0\xFF\x80"
+                    "end</p>",
+                    "",
+                    "<p>中\xEF\xBF\xBD\xE2\x82\xAC"
+                    "end</p>"}),
     [](const testing::TestParamInfo<CharsetCase>& info) { return info.param.name; });
 
 TEST(FetchPageText, EmptyBodyGivesEmptyText) {
@@ -186,9 +198,8 @@ TEST_P(FetchFailures, EachFailureHasItsNumberAndAChineseDescription) {
     server.server.Get("/to-file", [](const httplib::Request&, httplib::Response& response) {
         response.set_redirect("file:///etc/passwd");
     });
-    server.server.Get("/loop", [](const httplib::Request&, httplib::Response& response) {
-        response.set_redirect("/loop");
-    });
+    server.server.Get("/loop",
+                      [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/loop"); });
     server.server.Get("/huge", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(std::string(3000, 'x'), "text/html");
     });

@@ -57,8 +57,8 @@ public:
 
     // Serves fixed bytes with an optional Content-Type header.
     void Serve(const std::string& path, std::string body, std::string contentType = {}, int status = 200) {
-        server.Get(path, [body = std::move(body), contentType = std::move(contentType), status](
-                             const httplib::Request&, httplib::Response& response) {
+        server.Get(path, [body = std::move(body), contentType = std::move(contentType),
+                          status](const httplib::Request&, httplib::Response& response) {
             response.status = status;
             response.body = body;
             if (!contentType.empty()) {

@@ -26,8 +26,8 @@ void ParseEverything(std::u16string_view page) {
 }
 
 TEST(ParserRobustness, EveryTruncationOfEveryFixtureParses) {
-    for (const char* name : {"index_table.html", "index_list.html", "index_both.html", "chapter_book_con.html",
-                             "chapter_content.html"}) {
+    for (const char* name :
+         {"index_table.html", "index_list.html", "index_both.html", "chapter_book_con.html", "chapter_content.html"}) {
         const std::u16string page = U16(ReadFixture(name));
         ASSERT_FALSE(page.empty()) << name;
         for (std::size_t length = 0; length <= page.size(); ++length) {
@@ -39,12 +39,35 @@ TEST(ParserRobustness, EveryTruncationOfEveryFixtureParses) {
 
 TEST(ParserRobustness, RandomPagesOfMarkerFragmentsParse) {
     const std::vector<std::u16string> pieces = {
-        u"<table", u" <td class=", u"</td>", u"href=\"", u"\" title", u"\">", u"</a>", u"<li>", u"</li>", u">", u"\"",
-        u"<div class=\"book_chapter chapter_newwidth\">", u"<div class=\"wrap book_reader\">",
-        u"<div class=\"book_con\">", u"<div class=\"addition\">", u"<span class=\"watermark\">", u"</span></p><p>",
-        u"</span>", u"<p>", u"</p>", u"itemprop=\"acticleBody\"",
-        u"<div id=\"chapterContent\" class=\"content\" itemprop=\"acticleBody\"><p>", u"</p></div>", u" ", u"x",
-        u"章", std::u16string(1, char16_t{0xD83D}), std::u16string(1, char16_t{0xDE00}), u"\r\n"};
+        u"<table",
+        u" <td class=",
+        u"</td>",
+        u"href=\"",
+        u"\" title",
+        u"\">",
+        u"</a>",
+        u"<li>",
+        u"</li>",
+        u">",
+        u"\"",
+        u"<div class=\"book_chapter chapter_newwidth\">",
+        u"<div class=\"wrap book_reader\">",
+        u"<div class=\"book_con\">",
+        u"<div class=\"addition\">",
+        u"<span class=\"watermark\">",
+        u"</span></p><p>",
+        u"</span>",
+        u"<p>",
+        u"</p>",
+        u"itemprop=\"acticleBody\"",
+        u"<div id=\"chapterContent\" class=\"content\" itemprop=\"acticleBody\"><p>",
+        u"</p></div>",
+        u" ",
+        u"x",
+        u"章",
+        std::u16string(1, char16_t{0xD83D}),
+        std::u16string(1, char16_t{0xDE00}),
+        u"\r\n"};
     std::mt19937 random(20261218);
     for (int round = 0; round < 3000; ++round) {
         std::u16string page;

@@ -21,17 +21,16 @@ TEST_P(TextBetweenTest, CutsBetweenFirstMarkers) {
     EXPECT_EQ(TextBetween(c.text, c.opening, c.closing), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TextBetweenTest,
-    testing::Values(BetweenCase{"plainPair", u"ab[cd]ef", u"[", u"]", u"cd"},
-                    BetweenCase{"laterPairsIgnored", u"ab[cd]ef[gh]", u"[", u"]", u"cd"},
-                    BetweenCase{"closingBeforeOpeningGivesEmpty", u"x]ab[cd]", u"[", u"]", u""},
-                    BetweenCase{"markersSideBySide", u"ab[]cd", u"[", u"]", u""},
-                    BetweenCase{"noClosingMarker", u"ab[cd", u"[", u"]", u""},
-                    BetweenCase{"noOpeningMarker", u"abcd]ef", u"[", u"]", u""},
-                    BetweenCase{"emptyText", u"", u"[", u"]", u""},
-                    BetweenCase{"closingIsTailOfOpening", u"a<ab>c", u"<ab", u"ab", u""},
-                    BetweenCase{"laterOpeningMarkerIsKept", u"[a[b]", u"[", u"]", u"a[b"}),
-    [](const testing::TestParamInfo<BetweenCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, TextBetweenTest,
+                         testing::Values(BetweenCase{"plainPair", u"ab[cd]ef", u"[", u"]", u"cd"},
+                                         BetweenCase{"laterPairsIgnored", u"ab[cd]ef[gh]", u"[", u"]", u"cd"},
+                                         BetweenCase{"closingBeforeOpeningGivesEmpty", u"x]ab[cd]", u"[", u"]", u""},
+                                         BetweenCase{"markersSideBySide", u"ab[]cd", u"[", u"]", u""},
+                                         BetweenCase{"noClosingMarker", u"ab[cd", u"[", u"]", u""},
+                                         BetweenCase{"noOpeningMarker", u"abcd]ef", u"[", u"]", u""},
+                                         BetweenCase{"emptyText", u"", u"[", u"]", u""},
+                                         BetweenCase{"closingIsTailOfOpening", u"a<ab>c", u"<ab", u"ab", u""},
+                                         BetweenCase{"laterOpeningMarkerIsKept", u"[a[b]", u"[", u"]", u"a[b"}),
+                         [](const testing::TestParamInfo<BetweenCase>& info) { return info.param.name; });
 
 } // namespace

@@ -77,9 +77,7 @@ TEST(ReplaceAll, ScansLeftToRightWithoutOverlapOrRescan) {
     EXPECT_EQ(ReplaceAll(u"", u"x", u"y"), u"");
 }
 
-TEST(ToLower, OnlyLettersChange) {
-    EXPECT_EQ(ToLower(u"Charset=UTF-8 中文"), u"charset=utf-8 中文");
-}
+TEST(ToLower, OnlyLettersChange) { EXPECT_EQ(ToLower(u"Charset=UTF-8 中文"), u"charset=utf-8 中文"); }
 
 TEST(Numbers, CounterRoundTrip) {
     EXPECT_EQ(NumberToText(int32_t{0}), u"0");

@@ -53,9 +53,7 @@ TEST(WindowChrome, ExitLabelEndsTheProgram) {
 TEST(WindowChrome, ClicksReachTheControlLyingOnTop) {
     WindowHarness harness;
     Form1& form = harness.Start();
-    const auto topAt = [&](QWidget* control) {
-        return form.childAt(control->mapTo(&form, control->rect().center()));
-    };
+    const auto topAt = [&](QWidget* control) { return form.childAt(control->mapTo(&form, control->rect().center())); };
     EXPECT_EQ(topAt(form.Label11), form.Label11) << "the exit square, not the drag strip";
     EXPECT_EQ(topAt(form.Label4), form.Label4);
     EXPECT_EQ(topAt(form.Label5), form.Label10) << "the banner drags the window";

@@ -15,17 +15,17 @@ struct Placement {
 
 // Every visible control as the window's description places it, before any layout pass.
 const Placement Placements[] = {
-    {"Frame6", "Form1", {0, 0, 15255, 1480}},        {"Command2", "Frame6", {13560, 1120, 1335, 300}},
-    {"Text2", "Frame6", {8640, 1120, 4890, 300}},    {"Label11", "Frame6", {14760, 120, 255, 255}},
-    {"Label10", "Frame6", {0, 0, 15255, 1455}},      {"Label5", "Frame6", {720, 360, 4335, 615}},
-    {"Shape4", "Frame6", {14760, 120, 255, 255}},    {"Frame1", "Form1", {0, 1480, 15255, 430}},
-    {"Label3", "Frame1", {3720, 120, 8175, 255}},    {"Shape1", "Frame1", {3490, 75, 11400, 285}},
-    {"Label7", "Frame1", {1800, 120, 1575, 255}},    {"Label6", "Frame1", {120, 120, 1575, 255}},
-    {"Shape3", "Frame1", {1760, 75, 1680, 285}},     {"Shape2", "Frame1", {75, 75, 1680, 285}},
-    {"Frame5", "Form1", {0, 1920, 3495, 6510}},      {"List3", "Frame5", {80, 0, 3360, 6510}},
-    {"Frame4", "Form1", {0, 1920, 3495, 6510}},      {"List1", "Frame4", {80, 0, 3360, 6510}},
-    {"Frame2", "Form1", {3490, 1920, 11775, 6495}},  {"Text4", "Frame2", {0, 0, 11655, 6495}},
-    {"Frame7", "Form1", {0, 8420, 15255, 600}},      {"Text5", "Frame7", {80, 1800, 3360, 270}},
+    {"Frame6", "Form1", {0, 0, 15255, 1480}},       {"Command2", "Frame6", {13560, 1120, 1335, 300}},
+    {"Text2", "Frame6", {8640, 1120, 4890, 300}},   {"Label11", "Frame6", {14760, 120, 255, 255}},
+    {"Label10", "Frame6", {0, 0, 15255, 1455}},     {"Label5", "Frame6", {720, 360, 4335, 615}},
+    {"Shape4", "Frame6", {14760, 120, 255, 255}},   {"Frame1", "Form1", {0, 1480, 15255, 430}},
+    {"Label3", "Frame1", {3720, 120, 8175, 255}},   {"Shape1", "Frame1", {3490, 75, 11400, 285}},
+    {"Label7", "Frame1", {1800, 120, 1575, 255}},   {"Label6", "Frame1", {120, 120, 1575, 255}},
+    {"Shape3", "Frame1", {1760, 75, 1680, 285}},    {"Shape2", "Frame1", {75, 75, 1680, 285}},
+    {"Frame5", "Form1", {0, 1920, 3495, 6510}},     {"List3", "Frame5", {80, 0, 3360, 6510}},
+    {"Frame4", "Form1", {0, 1920, 3495, 6510}},     {"List1", "Frame4", {80, 0, 3360, 6510}},
+    {"Frame2", "Form1", {3490, 1920, 11775, 6495}}, {"Text4", "Frame2", {0, 0, 11655, 6495}},
+    {"Frame7", "Form1", {0, 8420, 15255, 600}},     {"Text5", "Frame7", {80, 1800, 3360, 270}},
     {"TextA", "Frame7", {3495, 30, 11400, 270}},
 };
 
@@ -82,13 +82,12 @@ TEST(WindowControls, CatalogueAddressesComeFromTheSiteHosts) {
     Form1& form = harness.Make();
     ASSERT_EQ(form.List3->count(), 16);
     ASSERT_EQ(form.List4->count(), 16);
-    const char* paths[] = {"91736",  "230648", "239121", "212068", "174615", "199178", "173754", "226396",
-                           "36537",  "227843", "215144", "122933", "296984", "134322", "92242",  "104533"};
+    const char* paths[] = {"91736", "230648", "239121", "212068", "174615", "199178", "173754", "226396",
+                           "36537", "227843", "215144", "122933", "296984", "134322", "92242",  "104533"};
     for (int i = 0; i < 16; ++i) {
         const QString host = i < 12 ? QStringLiteral("first.test") : QStringLiteral("second.test");
-        EXPECT_EQ(form.List4->text(i),
-                  QStringLiteral("http://") + host + QStringLiteral("/showchapter/") + QLatin1String(paths[i]) +
-                      QStringLiteral(".html"))
+        EXPECT_EQ(form.List4->text(i), QStringLiteral("http://") + host + QStringLiteral("/showchapter/") +
+                                           QLatin1String(paths[i]) + QStringLiteral(".html"))
             << i;
     }
     EXPECT_EQ(form.List3->item(0)->text(), QStringLiteral("异能禁区"));

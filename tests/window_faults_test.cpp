@@ -41,7 +41,8 @@ protected:
             response.body = huge; // no Content-Type: the test server would spend seconds compressing it
         });
         s.Get("/loop.html", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/loop.html"); });
-        s.Get("/to-file.html", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("file:///etc/passwd"); });
+        s.Get("/to-file.html",
+              [](const httplib::Request&, httplib::Response& r) { r.set_redirect("file:///etc/passwd"); });
         server_.Serve("/noise.html", std::string("\xFF\xFE\x00\x81\x30<li>\xC3", 9) + "<a href=\"x\">\x80\x80</a>");
         server_.Start();
         ReaderSettings settings = WindowHarness::TestSettings();
@@ -96,15 +97,14 @@ TEST_P(ServerFaults, GiveAClearMessageOrADecodedPageAndTheWindowGoesOn) {
     OpenGood(); // and the reader still works
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Server, ServerFaults,
-    testing::Values(Fault{"connectionClosedMidBody", "/cut.html", u"连接中断", false, 0},
-                    Fault{"stalledTransfer", "/stall.html", u"超时", true, 0},
-                    Fault{"twentyMegabytePage", "/huge.html", u"", true, 130000},
-                    Fault{"redirectLoop", "/loop.html", u"跳转次数过多", false, 0},
-                    Fault{"redirectToLocalFile", "/to-file.html", u"http", false, 0},
-                    Fault{"bytesThatAreNoText", "/noise.html", u"", false, 0}),
-    [](const testing::TestParamInfo<Fault>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Server, ServerFaults,
+                         testing::Values(Fault{"connectionClosedMidBody", "/cut.html", u"连接中断", false, 0},
+                                         Fault{"stalledTransfer", "/stall.html", u"超时", true, 0},
+                                         Fault{"twentyMegabytePage", "/huge.html", u"", true, 130000},
+                                         Fault{"redirectLoop", "/loop.html", u"跳转次数过多", false, 0},
+                                         Fault{"redirectToLocalFile", "/to-file.html", u"http", false, 0},
+                                         Fault{"bytesThatAreNoText", "/noise.html", u"", false, 0}),
+                         [](const testing::TestParamInfo<Fault>& info) { return info.param.name; });
 
 struct BadInput {
     const char* name;
@@ -124,15 +124,15 @@ TEST_P(BadAddresses, AreRefusedWithAMessageAndNoRequest) {
     EXPECT_EQ(form_->List1->count(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Typed, BadAddresses,
-    testing::Values(BadInput{"empty", QString()}, BadInput{"blanksOnly", QStringLiteral("    ")},
-                    BadInput{"hintText", QStringLiteral(" < 此处可输入所有支持的小说目录网址可自定义阅读 >")},
-                    BadInput{"hundredKilobytes", QString(100 * 1024, u'章')},
-                    BadInput{"lineBreakInside", QStringLiteral("http://127.0.0.1/a\nb")},
-                    BadInput{"fileAddress", QStringLiteral("file:///etc/passwd")},
-                    BadInput{"javascriptAddress", QStringLiteral("javascript:alert(1)")}),
-    [](const testing::TestParamInfo<BadInput>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Typed, BadAddresses,
+                         testing::Values(BadInput{"empty", QString()}, BadInput{"blanksOnly", QStringLiteral("    ")},
+                                         BadInput{"hintText",
+                                                  QStringLiteral(" < 此处可输入所有支持的小说目录网址可自定义阅读 >")},
+                                         BadInput{"hundredKilobytes", QString(100 * 1024, u'章')},
+                                         BadInput{"lineBreakInside", QStringLiteral("http://127.0.0.1/a\nb")},
+                                         BadInput{"fileAddress", QStringLiteral("file:///etc/passwd")},
+                                         BadInput{"javascriptAddress", QStringLiteral("javascript:alert(1)")}),
+                         [](const testing::TestParamInfo<BadInput>& info) { return info.param.name; });
 
 TEST_F(Faults, HundredThousandEntriesFillWhileTheWindowStaysLive) {
     LoopbackServer big;

@@ -21,8 +21,8 @@ TEST(WindowLayout, WorkedExampleAfterStartUp) {
     EXPECT_EQ(PixelsToTwips(form.height()), 11040);
     EXPECT_EQ(Twips(form.Frame2).left, 3495);
     EXPECT_EQ(Twips(form.Frame2).width, 11760);
-    for (QWidget* pane : {static_cast<QWidget*>(form.Frame2), static_cast<QWidget*>(form.Frame5),
-                          static_cast<QWidget*>(form.Frame4)}) {
+    for (QWidget* pane :
+         {static_cast<QWidget*>(form.Frame2), static_cast<QWidget*>(form.Frame5), static_cast<QWidget*>(form.Frame4)}) {
         EXPECT_EQ(Twips(pane).height, 8530) << pane->objectName().toStdString();
     }
     EXPECT_EQ(Twips(form.List1).height, 8480);

@@ -26,7 +26,6 @@ QStringList Entries(const StoreList* list) {
     return entries;
 }
 
-
 void ServeSlowly(LoopbackServer& server, const std::string& path, std::string body, int delayMs) {
     server.server.Get(path, [body = std::move(body), delayMs](const httplib::Request&, httplib::Response& response) {
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
@@ -41,8 +40,9 @@ protected:
         server_.Serve("/index/list3.html", ListIndexPage(3, "/l/"));
         server_.Serve("/index/both.html", ReadFixture("index_both.html"));
         server_.Serve("/index/none.html", "<html><body>别的网站</body></html>");
-        server_.Serve("/index/list-empty.html",
-                      "<script src=\"Flashget_base64.js\"></script><div class=\"book_chapter chapter_newwidth\"><ul></ul>");
+        server_.Serve(
+            "/index/list-empty.html",
+            "<script src=\"Flashget_base64.js\"></script><div class=\"book_chapter chapter_newwidth\"><ul></ul>");
         server_.Serve("/showchapter/91736.html", TableIndexPage(5, "/c/"));
         server_.Serve("/showchapter/230648.html", ListIndexPage(2, "/m/"));
         server_.Serve("/c/1.html", BookConChapterPage(1, 6, "水印"));
@@ -99,7 +99,8 @@ TEST_F(Reading, PagesThatYieldNoEntryAskTheReaderToWait) {
 
 TEST_F(Reading, PageWithBothSignaturesListsTableEntriesFirst) {
     Read("/index/both.html");
-    EXPECT_EQ(Entries(form_->List2), (QStringList{QStringLiteral("t1.html"), QStringLiteral("l1.html"), QStringLiteral("l2.html")}));
+    EXPECT_EQ(Entries(form_->List2),
+              (QStringList{QStringLiteral("t1.html"), QStringLiteral("l1.html"), QStringLiteral("l2.html")}));
     EXPECT_EQ(form_->Label13->text(), QStringLiteral("3"));
 }
 
@@ -109,7 +110,8 @@ TEST_F(Reading, CataloguePickOpensTheNovelsIndex) {
     EXPECT_EQ(form_->List1->count(), 5);
     EXPECT_EQ(form_->Label2->text(), QStringLiteral("正在阅读： 异能禁区 ‖ 共5章"));
     EXPECT_EQ(form_->Label3->text(), QStringLiteral("文章名称：异能禁区"));
-    EXPECT_EQ(form_->TextA->text(), QStringLiteral("< 实际网页地址：") + Url("/showchapter/91736.html") + QStringLiteral(" >"));
+    EXPECT_EQ(form_->TextA->text(),
+              QStringLiteral("< 实际网页地址：") + Url("/showchapter/91736.html") + QStringLiteral(" >"));
     EXPECT_TRUE(ChapterListInFront(*form_));
 
     form_->List3->setCurrentRow(1); // a second pick replaces the first novel's chapters
@@ -128,7 +130,8 @@ TEST_F(Reading, OpeningAChapterOfEachLayoutShowsItsText) {
     EXPECT_EQ(form_->TextA->text(), QStringLiteral("< 实际网页地址：") + Url("/c/1.html") + QStringLiteral(" >"));
     EXPECT_EQ(form_->Label3->text(), QStringLiteral("本文章节内容标题：") + Q(ChapterTitle(1)));
     const QString bookCon = form_->Text4->toPlainText();
-    EXPECT_TRUE(bookCon.startsWith(QStringLiteral("\n") + Q(ChapterTitle(1)) + QStringLiteral("\n"))) << bookCon.toStdString();
+    EXPECT_TRUE(bookCon.startsWith(QStringLiteral("\n") + Q(ChapterTitle(1)) + QStringLiteral("\n")))
+        << bookCon.toStdString();
     EXPECT_TRUE(bookCon.contains(Q(Paragraph(1, 6))));
     EXPECT_FALSE(bookCon.contains(QStringLiteral("水印")));
     EXPECT_FALSE(bookCon.contains(QStringLiteral("<p>")));
@@ -177,7 +180,8 @@ class Superseding : public Reading {};
 TEST_F(Superseding, NewerIndexOpenWinsOverASlowOne) {
     QTimer::singleShot(50, form_, [this] { Read("/index/list3.html"); });
     Read("/index/slow.html");
-    EXPECT_EQ(Entries(form_->List2), (QStringList{QStringLiteral("/l/1.html"), QStringLiteral("/l/2.html"), QStringLiteral("/l/3.html")}));
+    EXPECT_EQ(Entries(form_->List2),
+              (QStringList{QStringLiteral("/l/1.html"), QStringLiteral("/l/2.html"), QStringLiteral("/l/3.html")}));
     EXPECT_EQ(form_->Label2->text(), QStringLiteral("共计：小说16本  文章3条"));
     EXPECT_TRUE(harness_.failures.isEmpty());
 }

@@ -2,16 +2,17 @@
 
 #include "caption_label.h"
 #include "chapter_list_box.h"
+#include "failure.h"
 #include "form1_seams.h"
 #include "reader_settings.h"
 #include "shape_widget.h"
 #include "store_list.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -19,8 +20,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-
-class Failure;
 
 // The reader's one window. Controls keep their names and are public, so that handlers and tests
 // reach them as the window's own description names them.
@@ -111,6 +110,19 @@ private:
     // The page, or nothing once stillWanted() says a newer open took over.
     std::optional<std::u16string> FetchPage(const QString& address, const std::function<bool()>& stillWanted);
     void PumpDuringFill();
+    // Runs a handler's steps. A failure is shown, unless a newer open has taken over, and the program
+    // goes on with what the earlier steps wrote.
+    template <typename Steps, typename StillCurrent> void RunHandler(Steps steps, StillCurrent stillCurrent) {
+        try {
+            steps();
+        } catch (const Failure& failure) {
+            if (stillCurrent()) {
+                ShowFailure(failure);
+            }
+        } catch (const std::exception& unexpected) {
+            ShowUnexpectedFailure(unexpected.what());
+        }
+    }
     void ShowFailure(const Failure& failure);
     void ShowUnexpectedFailure(const char* what);
 

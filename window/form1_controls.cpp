@@ -57,8 +57,7 @@ QLineEdit* MakeTextBox(QWidget* parent, TwipsRect rect, const QString& text) {
     return box;
 }
 
-template <typename List = QListWidget>
-List* MakeList(QWidget* parent, TwipsRect rect) {
+template <typename List = QListWidget> List* MakeList(QWidget* parent, TwipsRect rect) {
     auto* list = new List(parent);
     // Rows of one height keep appending linear: the list never measures all its rows again.
     list->setUniformItemSizes(true);
@@ -94,12 +93,12 @@ Form1::Form1(ReaderSettings settings, Form1Seams seams, QWidget* parent)
 
     // Names as the description gives them, so that every control can be found by its name.
     const std::pair<const char*, QWidget*> named[] = {
-        {"Frame1", Frame1}, {"Frame2", Frame2}, {"Frame3", Frame3}, {"Frame4", Frame4}, {"Frame5", Frame5},
-        {"Frame6", Frame6}, {"Frame7", Frame7}, {"Command2", Command2}, {"Text2", Text2}, {"Text4", Text4},
-        {"Text5", Text5}, {"TextA", TextA}, {"Label2", Label2}, {"Label3", Label3}, {"Label4", Label4},
-        {"Label5", Label5}, {"Label6", Label6}, {"Label7", Label7}, {"Label10", Label10}, {"Label11", Label11},
-        {"Label13", Label13}, {"List1", List1}, {"List3", List3},
-        {"Shape1", Shape1}, {"Shape2", Shape2}, {"Shape3", Shape3}, {"Shape4", Shape4},
+        {"Frame1", Frame1},   {"Frame2", Frame2}, {"Frame3", Frame3},     {"Frame4", Frame4},   {"Frame5", Frame5},
+        {"Frame6", Frame6},   {"Frame7", Frame7}, {"Command2", Command2}, {"Text2", Text2},     {"Text4", Text4},
+        {"Text5", Text5},     {"TextA", TextA},   {"Label2", Label2},     {"Label3", Label3},   {"Label4", Label4},
+        {"Label5", Label5},   {"Label6", Label6}, {"Label7", Label7},     {"Label10", Label10}, {"Label11", Label11},
+        {"Label13", Label13}, {"List1", List1},   {"List3", List3},       {"Shape1", Shape1},   {"Shape2", Shape2},
+        {"Shape3", Shape3},   {"Shape4", Shape4},
     };
     for (const auto& [name, control] : named) {
         control->setObjectName(QLatin1String(name));
@@ -123,12 +122,14 @@ void Form1::BuildHeaderBand() {
     SetColour(Label5, QPalette::WindowText, Qt::white);
     Label10 = MakeLabel(Frame6, {0, 0, 15255, 1455}, QString());
     Label10->setMouseTracking(true); // the anchor is taken from movements without a button
-    Label4 = MakeLabel(Frame6, {8730, 840, 4695, 180}, QStringLiteral("< 输入小说目录页面地址 点击 阅读 即可 详情点击这里 >"));
+    Label4 = MakeLabel(Frame6, {8730, 840, 4695, 180},
+                       QStringLiteral("< 输入小说目录页面地址 点击 阅读 即可 详情点击这里 >"));
     SetColour(Label4, QPalette::WindowText, Qt::white);
     Label4->SetAutoSize(true);
     Label4->setCursor(Qt::PointingHandCursor);
     Label11 = MakeLabel(Frame6, {14760, 120, 255, 255}, QString());
-    Text2 = MakeTextBox(Frame6, {8640, 1120, 4890, 300}, QStringLiteral(" < 此处可输入所有支持的小说目录网址可自定义阅读 >"));
+    Text2 = MakeTextBox(Frame6, {8640, 1120, 4890, 300},
+                        QStringLiteral(" < 此处可输入所有支持的小说目录网址可自定义阅读 >"));
     Command2 = new QPushButton(QStringLiteral("阅读"), Frame6);
     Command2->setAutoDefault(false);
     Command2->setDefault(false);
@@ -200,9 +201,8 @@ void Form1::ConnectHandlers() {
             List1_Click();
         }
     });
-    connect(Label10, &CaptionLabel::mouseMoved, this, [this](int button, float x, float y) {
-        Label10_MouseMove(button, x, y);
-    });
+    connect(Label10, &CaptionLabel::mouseMoved, this,
+            [this](int button, float x, float y) { Label10_MouseMove(button, x, y); });
     connect(Label11, &CaptionLabel::clicked, this, [this] { Label11_Click(); });
     connect(Label4, &CaptionLabel::clicked, this, [this] { Label4_Click(); });
     connect(Label6, &CaptionLabel::clicked, this, [this] { Label6_Click(); });

@@ -31,8 +31,8 @@ void Form1::FitPaneRow(float text4Margin) {
 }
 
 void Form1::Form_Load() {
-    Label2->SetCaption(QStringLiteral("共计：小说") + ToQString(Module1::NumberToText(static_cast<int32_t>(List3->count()))) +
-                       QStringLiteral("本"));
+    Label2->SetCaption(QStringLiteral("共计：小说") +
+                       ToQString(Module1::NumberToText(static_cast<int32_t>(List3->count()))) + QStringLiteral("本"));
     FitPaneRow(80);
     SetTwipsTop(Frame7, Twips(Frame1).height + Twips(Frame6).height + Twips(Frame2).height);
 }

@@ -3,31 +3,26 @@
 
 #include "address.h"
 #include "chapter_text.h"
-#include "failure.h"
 #include "list_entries.h"
 #include "text_conversion.h"
 
 void Form1::List1_Click() {
     const quint64 generation = ++chapterGeneration_;
-    try {
-        Label3->SetCaption(QStringLiteral("本文章节内容标题：正在加载请稍候。。。"));
-        // A relative chapter address means nothing on its own: it belongs to the index page's address.
-        const QString raw = EntryAt(List2, SelectedIndex(List1));
-        Text5->setText(ToQString(MIYXMLHTTP::ResolveAddress(ToText(indexAddress_), ToText(raw))));
-        const std::optional<std::u16string> page =
-            FetchPage(Text5->text(), [this, generation] { return generation == chapterGeneration_; });
-        if (!page) {
-            return;
-        }
-        const QString title = EntryAt(List1, SelectedIndex(List1));
-        Text4->setPlainText(ToQString(Module1::ExtractChapterText(*page, ToText(title))));
-        Label3->SetCaption(QStringLiteral("本文章节内容标题：") + EntryAt(List1, SelectedIndex(List1)));
-        TextA->setText(QStringLiteral("< 实际网页地址：") + Text5->text() + QStringLiteral(" >"));
-    } catch (const Failure& failure) {
-        if (generation == chapterGeneration_) {
-            ShowFailure(failure);
-        }
-    } catch (const std::exception& unexpected) {
-        ShowUnexpectedFailure(unexpected.what());
-    }
+    RunHandler(
+        [&] {
+            Label3->SetCaption(QStringLiteral("本文章节内容标题：正在加载请稍候。。。"));
+            // A relative chapter address means nothing on its own: it belongs to the index page's address.
+            const QString raw = EntryAt(List2, SelectedIndex(List1));
+            Text5->setText(ToQString(MIYXMLHTTP::ResolveAddress(ToText(indexAddress_), ToText(raw))));
+            const std::optional<std::u16string> page =
+                FetchPage(Text5->text(), [this, generation] { return generation == chapterGeneration_; });
+            if (!page) {
+                return;
+            }
+            const QString title = EntryAt(List1, SelectedIndex(List1));
+            Text4->setPlainText(ToQString(Module1::ExtractChapterText(*page, ToText(title))));
+            Label3->SetCaption(QStringLiteral("本文章节内容标题：") + EntryAt(List1, SelectedIndex(List1)));
+            TextA->setText(QStringLiteral("< 实际网页地址：") + Text5->text() + QStringLiteral(" >"));
+        },
+        [&] { return generation == chapterGeneration_; });
 }

@@ -2,12 +2,10 @@
 #include "form1.h"
 
 #include "chapter_index.h"
-#include "failure.h"
 #include "fetch_page_text.h"
 #include "list_entries.h"
 #include "text_conversion.h"
 #include "text_primitives.h"
-
 
 using namespace Module1;
 
@@ -91,55 +89,49 @@ bool Form1::OpenIndexPage(quint64 generation) {
 void Form1::Command2_Click() {
     const quint64 generation = ++indexGeneration_;
     ++chapterGeneration_; // a chapter still loading belongs to the lists about to go
-    try {
-        Frame5->lower();
-        Label3->SetCaption(QStringLiteral("正在加载章节列表 请稍候。。。"));
-        EmptyChapterLists();
-        Label13->SetCaption(ToQString(NumberToText(int32_t{0})));
-        if (!OpenIndexPage(generation)) {
-            return;
-        }
-        Label2->SetCaption(QStringLiteral("共计：小说") + ToQString(NumberToText(static_cast<int32_t>(List3->count()))) +
-                           QStringLiteral("本  文章") + Label13->Caption() + QStringLiteral("条"));
-        if (TextToNumber(ToText(Label13->Caption())) == 0) {
-            Label2->SetCaption(QStringLiteral("章节列表  您输入的网址无法解析请等待更新。"));
-        }
-    } catch (const Failure& failure) {
-        if (generation == indexGeneration_) {
-            ShowFailure(failure);
-        }
-    } catch (const std::exception& unexpected) {
-        ShowUnexpectedFailure(unexpected.what());
-    }
+    RunHandler(
+        [&] {
+            Frame5->lower();
+            Label3->SetCaption(QStringLiteral("正在加载章节列表 请稍候。。。"));
+            EmptyChapterLists();
+            Label13->SetCaption(ToQString(NumberToText(int32_t{0})));
+            if (!OpenIndexPage(generation)) {
+                return;
+            }
+            Label2->SetCaption(QStringLiteral("共计：小说") +
+                               ToQString(NumberToText(static_cast<int32_t>(List3->count()))) +
+                               QStringLiteral("本  文章") + Label13->Caption() + QStringLiteral("条"));
+            if (TextToNumber(ToText(Label13->Caption())) == 0) {
+                Label2->SetCaption(QStringLiteral("章节列表  您输入的网址无法解析请等待更新。"));
+            }
+        },
+        [&] { return generation == indexGeneration_; });
 }
 
 void Form1::List3_Click() {
     const quint64 generation = ++indexGeneration_;
     ++chapterGeneration_;
-    try {
-        Label3->SetCaption(QStringLiteral("本文章节内容标题：正在加载请稍候。。。"));
-        EmptyChapterLists();
-        Label13->SetCaption(ToQString(NumberToText(int32_t{0})));
-        Text2->setText(EntryAt(List4, SelectedIndex(List3)));
-        if (!OpenIndexPage(generation)) {
-            return;
-        }
-        Frame5->lower();
-        Label2->SetCaption(QStringLiteral("正在阅读： ") + EntryAt(List3, SelectedIndex(List3)) +
-                           QStringLiteral(" ‖ 共") + Label13->Caption() + QStringLiteral("章"));
-        Label3->SetCaption(QStringLiteral("文章名称：") + EntryAt(List3, SelectedIndex(List3)));
-        TextA->setText(QStringLiteral("< 实际网页地址：") + Text2->text() + QStringLiteral(" >"));
-    } catch (const Failure& failure) {
-        if (generation == indexGeneration_) {
-            ShowFailure(failure);
-        }
-    } catch (const std::exception& unexpected) {
-        ShowUnexpectedFailure(unexpected.what());
-    }
+    RunHandler(
+        [&] {
+            Label3->SetCaption(QStringLiteral("本文章节内容标题：正在加载请稍候。。。"));
+            EmptyChapterLists();
+            Label13->SetCaption(ToQString(NumberToText(int32_t{0})));
+            Text2->setText(EntryAt(List4, SelectedIndex(List3)));
+            if (!OpenIndexPage(generation)) {
+                return;
+            }
+            Frame5->lower();
+            Label2->SetCaption(QStringLiteral("正在阅读： ") + EntryAt(List3, SelectedIndex(List3)) +
+                               QStringLiteral(" ‖ 共") + Label13->Caption() + QStringLiteral("章"));
+            Label3->SetCaption(QStringLiteral("文章名称：") + EntryAt(List3, SelectedIndex(List3)));
+            TextA->setText(QStringLiteral("< 实际网页地址：") + Text2->text() + QStringLiteral(" >"));
+        },
+        [&] { return generation == indexGeneration_; });
 }
 
 void Form1::ShowFailure(const Failure& failure) {
-    seams_.showFailure(this, QStringLiteral("错误 %1\n\n%2").arg(failure.number()).arg(QString::fromStdString(failure.description())));
+    seams_.showFailure(
+        this, QStringLiteral("错误 %1\n\n%2").arg(failure.number()).arg(QString::fromStdString(failure.description())));
 }
 
 void Form1::ShowUnexpectedFailure(const char* what) {

@@ -43,26 +43,20 @@ void SetTwips(QWidget* widget, TwipsRect rect) {
                         TwipsToPixels(rect.top + rect.height) - top);
 }
 
-void SetTwipsLeft(QWidget* widget, float left) {
+namespace {
+
+void SetTwipsPart(QWidget* widget, float TwipsRect::*part, float value) {
     TwipsRect r = Twips(widget);
-    r.left = left;
+    r.*part = value;
     SetTwips(widget, r);
 }
 
-void SetTwipsTop(QWidget* widget, float top) {
-    TwipsRect r = Twips(widget);
-    r.top = top;
-    SetTwips(widget, r);
-}
+} // namespace
 
-void SetTwipsWidth(QWidget* widget, float width) {
-    TwipsRect r = Twips(widget);
-    r.width = width;
-    SetTwips(widget, r);
-}
+void SetTwipsLeft(QWidget* widget, float left) { SetTwipsPart(widget, &TwipsRect::left, left); }
 
-void SetTwipsHeight(QWidget* widget, float height) {
-    TwipsRect r = Twips(widget);
-    r.height = height;
-    SetTwips(widget, r);
-}
+void SetTwipsTop(QWidget* widget, float top) { SetTwipsPart(widget, &TwipsRect::top, top); }
+
+void SetTwipsWidth(QWidget* widget, float width) { SetTwipsPart(widget, &TwipsRect::width, width); }
+
+void SetTwipsHeight(QWidget* widget, float height) { SetTwipsPart(widget, &TwipsRect::height, height); }

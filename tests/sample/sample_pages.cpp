@@ -8,12 +8,14 @@ namespace SamplePages {
 
 namespace {
 
-const char* const Phrases[] = {"夜色渐深，", "山风穿过竹林，", "他握紧了手中的长剑，", "远处传来钟声，",
-                               "少年抬头望向星空，", "雨落在青石板上，", "客栈里灯火通明，", "一切才刚刚开始。"};
+const char* const Phrases[] = {"夜色渐深，",         "山风穿过竹林，",   "他握紧了手中的长剑，", "远处传来钟声，",
+                               "少年抬头望向星空，", "雨落在青石板上，", "客栈里灯火通明，",     "一切才刚刚开始。"};
 
 } // namespace
 
-std::string ChapterTitle(int chapter) { return "第" + std::to_string(chapter) + "章 风起云涌之" + std::to_string(chapter); }
+std::string ChapterTitle(int chapter) {
+    return "第" + std::to_string(chapter) + "章 风起云涌之" + std::to_string(chapter);
+}
 
 std::string Paragraph(int chapter, int paragraph) {
     std::string text;
@@ -53,7 +55,8 @@ std::string ListIndexPage(int entries, const std::string& chapterPrefix, const s
 
 std::string BookConChapterPage(int chapter, int paragraphs, const std::string& watermark) {
     std::string page = "<html><head><meta charset=\"utf-8\"></head><body><div class=\"wrap book_reader\">\n"
-                       "<div class=\"title\">" + ChapterTitle(chapter) + "</div>\n<div class=\"book_con\">";
+                       "<div class=\"title\">" +
+                       ChapterTitle(chapter) + "</div>\n<div class=\"book_con\">";
     for (int p = 1; p <= paragraphs; ++p) {
         page += "<p>" + Paragraph(chapter, p) + "</p>";
         if (p % 3 == 0 && p < paragraphs) { // the site puts them between paragraphs
