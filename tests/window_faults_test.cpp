@@ -36,8 +36,9 @@ protected:
                 return true;
             });
         });
+        // Made before the server starts, so that only the transfer is timed, not the making.
+        static const std::string huge = SamplePages::TableIndexPage(130000, "/h/"); // about 20 MB
         s.Get("/huge.html", [](const httplib::Request&, httplib::Response& response) {
-            static const std::string huge = SamplePages::TableIndexPage(130000, "/h/"); // about 20 MB
             response.body = huge; // no Content-Type: the test server would spend seconds compressing it
         });
         s.Get("/loop.html", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/loop.html"); });
