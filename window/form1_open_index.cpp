@@ -24,7 +24,7 @@ public:
     void AddAddress(std::u16string_view address) override { form_.List2->addItem(ToQString(address)); }
     void AddTitle(std::u16string_view title) override { form_.List1->addItem(ToQString(title)); }
     void CountEntry() override {
-        const double count = TextToNumber(ToText(form_.Label13->Caption())) + 1;
+        const double count = TextToNumber(TextView(form_.Label13->text())) + 1;
         form_.Label13->SetCaption(ToQString(NumberToText(count)));
         form_.PumpDuringFill();
     }
@@ -101,7 +101,7 @@ void Form1::Command2_Click() {
             Label2->SetCaption(QStringLiteral("共计：小说") +
                                ToQString(NumberToText(static_cast<int32_t>(List3->count()))) +
                                QStringLiteral("本  文章") + Label13->Caption() + QStringLiteral("条"));
-            if (TextToNumber(ToText(Label13->Caption())) == 0) {
+            if (TextToNumber(TextView(Label13->text())) == 0) {
                 Label2->SetCaption(QStringLiteral("章节列表  您输入的网址无法解析请等待更新。"));
             }
         },

@@ -11,3 +11,8 @@ inline QString ToQString(std::u16string_view text) {
 }
 
 inline std::u16string ToText(const QString& text) { return text.toStdU16String(); }
+
+// The same code units without a copy, for reading a caption that is only parsed.
+inline std::u16string_view TextView(const QString& text) {
+    return std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+}
