@@ -13,6 +13,25 @@ namespace {
 
 constexpr qint64 FrameMs = 16; // about as often as a screen can show a change
 
+// While a page fills the chapter list, its layout and painting wait for the next frame; whatever
+// ends the fill gives both back.
+class HeldForFill {
+public:
+    explicit HeldForFill(ChapterListBox* list) : list_(list) {
+        list_->HoldLayout(true);
+        list_->setUpdatesEnabled(false);
+    }
+    ~HeldForFill() {
+        list_->HoldLayout(false);
+        list_->setUpdatesEnabled(true);
+    }
+    HeldForFill(const HeldForFill&) = delete;
+    HeldForFill& operator=(const HeldForFill&) = delete;
+
+private:
+    ChapterListBox* list_;
+};
+
 } // namespace
 
 // The window as the scan's sink: entries go straight into the lists, the counter rises, and the
@@ -73,16 +92,15 @@ bool Form1::OpenIndexPage(quint64 generation) {
         return false;
     }
     ChapterListFill fill(*this, generation);
-    List1->HoldLayout(true);
-    List1->setUpdatesEnabled(false);
-    if (Find(1, *page, TableLayoutSignature) != 0) {
-        ExtractChapterIndex(*page, TableLayoutMarkers, fill);
+    {
+        const HeldForFill held(List1);
+        if (Find(1, *page, TableLayoutSignature) != 0) {
+            ExtractChapterIndex(*page, TableLayoutMarkers, fill);
+        }
+        if (stillWanted() && Find(1, *page, ListLayoutSignature) != 0) {
+            ExtractChapterIndex(*page, ListLayoutMarkers, fill);
+        }
     }
-    if (stillWanted() && Find(1, *page, ListLayoutSignature) != 0) {
-        ExtractChapterIndex(*page, ListLayoutMarkers, fill);
-    }
-    List1->HoldLayout(false);
-    List1->setUpdatesEnabled(true);
     return stillWanted();
 }
 
