@@ -89,6 +89,14 @@ struct HttpRequest::State {
             self->tooLarge = true;
             return 0; // aborts the transfer
         }
+        if (self->body.empty()) {
+            // One allocation for a body of announced length instead of a copy at every doubling.
+            curl_off_t announced = -1;
+            if (curl_easy_getinfo(self->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+                announced > 0 && static_cast<std::size_t>(announced) <= self->maxBodyBytes) {
+                self->body.reserve(static_cast<std::size_t>(announced));
+            }
+        }
         self->body.append(data, bytes);
         self->lastData = std::chrono::steady_clock::now();
         return bytes;
