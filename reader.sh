@@ -55,7 +55,7 @@ fuzz)
     ;;
 bench)
     install_missing
-    build build-bench -DREADER_BUILD_TESTS=OFF # the build type the reader ships with
+    build build-bench -DREADER_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo # as the reader ships
     ./build-bench/bench/parsing_bench
     ./build-bench/bench/decode_bench
     xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb sh -c \

@@ -1,6 +1,5 @@
 #include "substring_search.h"
 
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -11,8 +10,14 @@ namespace Module1 {
 namespace {
 
 bool MiddleMatches(const char16_t* at, std::u16string_view needle) noexcept {
-    // First and last units are already known to match.
-    return needle.size() <= 2 || std::memcmp(at + 1, needle.data() + 1, (needle.size() - 2) * sizeof(char16_t)) == 0;
+    // First and last units are already known to match. Markers are a few units long, so a plain loop
+    // beats a call to memcmp for every candidate.
+    for (std::size_t k = 1; k + 1 < needle.size(); ++k) {
+        if (at[k] != needle[k]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::size_t ScalarFrom(const char16_t* data, std::size_t last, std::u16string_view needle, std::size_t i) noexcept {
