@@ -1,6 +1,5 @@
 #include "substring_search.h"
 
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
