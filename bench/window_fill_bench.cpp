@@ -49,7 +49,7 @@ double Median(std::vector<double> v) {
 
 double CoreMs(const std::u16string& address, int expected) {
     std::vector<double> times;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 9; ++i) {
         QElapsedTimer clock;
         clock.start();
         const auto page = MIYXMLHTTP::FetchPageText(address, [] { return true; });
@@ -71,7 +71,7 @@ struct WindowRun {
 WindowRun WindowMs(Form1& form, const QString& address, int expected) {
     std::vector<double> times;
     double worstLate = 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 7; ++i) {
         form.Text2->setText(address);
         QElapsedTimer sinceTick;
         QTimer ticker;

@@ -105,7 +105,6 @@ TEST(WindowControls, FirstShownWithCatalogueInFrontNothingSelectedAndStoreHidden
     const QObjectList& stack = form.children();
     EXPECT_GT(stack.indexOf(form.Frame5), stack.indexOf(form.Frame4)) << "catalogue pane covers chapter pane";
     EXPECT_FALSE(form.Frame3->isVisible());
-    EXPECT_FALSE(form.Label13->isVisible());
     // The chapter address box lies below its band's lower edge.
     EXPECT_GE(form.Text5->geometry().top(), form.Frame7->height());
 }

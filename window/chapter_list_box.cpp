@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+namespace {
+// Small enough that code run from the event pump sees the list at most this many titles behind.
+constexpr qsizetype BatchSize = 64;
+} // namespace
+
 ChapterListBox::ChapterListBox(QWidget* parent) : QListWidget(parent) {}
 
 void ChapterListBox::HoldLayout(bool hold) {
@@ -11,7 +16,26 @@ void ChapterListBox::HoldLayout(bool hold) {
     }
 }
 
+void ChapterListBox::AppendEntry(const QString& title) {
+    if (!hold_) {
+        addItem(title);
+        return;
+    }
+    pending_.append(title);
+    if (pending_.size() >= BatchSize) {
+        FlushPending();
+    }
+}
+
+void ChapterListBox::FlushPending() {
+    if (!pending_.isEmpty()) {
+        addItems(pending_);
+        pending_.clear();
+    }
+}
+
 void ChapterListBox::CatchUp() {
+    FlushPending();
     const int last = std::min(lastPending_, count() - 1);
     if (firstPending_ >= 0 && firstPending_ <= last) {
         QListWidget::rowsInserted(QModelIndex(), firstPending_, last);
@@ -29,6 +53,8 @@ void ChapterListBox::rowsInserted(const QModelIndex& parent, int start, int end)
 }
 
 void ChapterListBox::reset() {
-    firstPending_ = lastPending_ = -1; // the rows they named are gone
+    // The list was emptied: titles and rows still pending belonged to the index that is gone.
+    pending_.clear();
+    firstPending_ = lastPending_ = -1;
     QListWidget::reset();
 }

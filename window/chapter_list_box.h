@@ -1,16 +1,20 @@
 #pragma once
 
 #include <QListWidget>
+#include <QStringList>
 
-// The chapter title list. While a page fills it, the view's layout of new rows can be held back and
-// caught up once a frame: a list view lays out all its rows again after every insertion, which makes
-// an entry-by-entry fill quadratic. The rows themselves are appended at once.
+// The chapter title list. While a page fills it, new titles are handed to the view in small batches
+// and the view lays out its new rows once a frame: a list view lays out all its rows again after
+// every insertion, which makes an entry-by-entry fill quadratic, and one insertion per entry costs
+// more than the scan that found the entry.
 class ChapterListBox : public QListWidget {
 public:
     explicit ChapterListBox(QWidget* parent);
 
     void HoldLayout(bool hold);
-    // Lays out the rows appended while held.
+    // Appends a title as the new last entry; while held it reaches the view with its batch.
+    void AppendEntry(const QString& title);
+    // Hands the pending titles to the view and lays out the rows appended while held.
     void CatchUp();
 
 protected:
@@ -18,7 +22,10 @@ protected:
     void reset() override;
 
 private:
+    void FlushPending();
+
     bool hold_ = false;
+    QStringList pending_;
     int firstPending_ = -1;
     int lastPending_ = -1;
 };

@@ -6,6 +6,7 @@
 #include "form1_seams.h"
 #include "reader_settings.h"
 #include "shape_widget.h"
+#include "store_caption.h"
 #include "store_list.h"
 
 #include <QElapsedTimer>
@@ -57,11 +58,11 @@ public:
     QFrame* Frame7;
     QLineEdit* Text5;
     QLineEdit* TextA;
-    // Store frame, never shown: the address lists are stores, not views.
+    // Store frame, never shown: its lists and counter are stores, not widgets.
     QFrame* Frame3;
     StoreList* List2;
     StoreList* List4;
-    CaptionLabel* Label13;
+    StoreCaption* Label13;
 
     // Pointer position inside the drag strip at the last movement without a button.
     struct {
@@ -133,6 +134,7 @@ private:
     quint64 indexGeneration_ = 0;
     quint64 chapterGeneration_ = 0;
     StoreList chapterAddresses_;
+    StoreCaption chapterCounter_{QStringLiteral("0")};
     StoreList catalogueAddresses_;
     QString indexAddress_; // the index page that filled the chapter lists
     QElapsedTimer sinceListPaint_;

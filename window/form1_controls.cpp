@@ -114,12 +114,12 @@ Form1::Form1(ReaderSettings settings, Form1Seams seams, QWidget* parent)
 
     // Names as the description gives them, so that every control can be found by its name.
     const std::pair<const char*, QWidget*> named[] = {
-        {"Frame1", Frame1},   {"Frame2", Frame2}, {"Frame3", Frame3},     {"Frame4", Frame4},   {"Frame5", Frame5},
-        {"Frame6", Frame6},   {"Frame7", Frame7}, {"Command2", Command2}, {"Text2", Text2},     {"Text4", Text4},
-        {"Text5", Text5},     {"TextA", TextA},   {"Label2", Label2},     {"Label3", Label3},   {"Label4", Label4},
-        {"Label5", Label5},   {"Label6", Label6}, {"Label7", Label7},     {"Label10", Label10}, {"Label11", Label11},
-        {"Label13", Label13}, {"List1", List1},   {"List3", List3},       {"Shape1", Shape1},   {"Shape2", Shape2},
-        {"Shape3", Shape3},   {"Shape4", Shape4},
+        {"Frame1", Frame1}, {"Frame2", Frame2}, {"Frame3", Frame3},     {"Frame4", Frame4},   {"Frame5", Frame5},
+        {"Frame6", Frame6}, {"Frame7", Frame7}, {"Command2", Command2}, {"Text2", Text2},     {"Text4", Text4},
+        {"Text5", Text5},   {"TextA", TextA},   {"Label2", Label2},     {"Label3", Label3},   {"Label4", Label4},
+        {"Label5", Label5}, {"Label6", Label6}, {"Label7", Label7},     {"Label10", Label10}, {"Label11", Label11},
+        {"List1", List1},   {"List3", List3},   {"Shape1", Shape1},     {"Shape2", Shape2},   {"Shape3", Shape3},
+        {"Shape4", Shape4},
     };
     for (const auto& [name, control] : named) {
         control->setObjectName(QLatin1String(name));
@@ -205,7 +205,7 @@ void Form1::BuildStoreFrame() {
     Frame3->hide();
     List2 = &chapterAddresses_;
     List4 = &catalogueAddresses_;
-    Label13 = MakeLabel(Frame3, {0, 600, 1000, 255}, QStringLiteral("0"));
+    Label13 = &chapterCounter_;
 }
 
 void Form1::ConnectHandlers() {

@@ -41,7 +41,7 @@ public:
     ChapterListFill(Form1& form, quint64 generation) : form_(form), generation_(generation) {}
 
     void AddAddress(std::u16string_view address) override { form_.List2->addItem(ToQString(address)); }
-    void AddTitle(std::u16string_view title) override { form_.List1->addItem(ToQString(title)); }
+    void AddTitle(std::u16string_view title) override { form_.List1->AppendEntry(ToQString(title)); }
     void CountEntry() override {
         const double count = TextToNumber(TextView(form_.Label13->text())) + 1;
         form_.Label13->SetCaption(ToQString(NumberToText(count)));
