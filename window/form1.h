@@ -84,7 +84,6 @@ public:
     void Label6_Click();
     void Label7_Click();
 
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
