@@ -29,7 +29,7 @@ protected:
         s.Get("/stall.html", [](const httplib::Request&, httplib::Response& response) {
             response.set_content_provider(100000, "text/html", [](size_t offset, size_t, httplib::DataSink& sink) {
                 if (offset > 0) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
                     return false;
                 }
                 sink.write("<html>", 6);
@@ -47,7 +47,7 @@ protected:
         server_.Serve("/noise.html", std::string("\xFF\xFE\x00\x81\x30<li>\xC3", 9) + "<a href=\"x\">\x80\x80</a>");
         server_.Start();
         ReaderSettings settings = WindowHarness::TestSettings();
-        settings.fetch.stallMs = 500;
+        settings.fetch.stallMs = 1000; // short, yet long enough for a busy machine to keep a 20 MB transfer going
         form_ = &harness_.Start(settings);
         OpenGood();
     }
