@@ -38,8 +38,6 @@ const char* ReaderText(CURLcode code) {
         return "网站的安全证书无法验证";
     case CURLE_TOO_MANY_REDIRECTS:
         return "网页跳转次数过多";
-    case CURLE_FILESIZE_EXCEEDED:
-        return "网页过大，无法打开";
     case CURLE_BAD_CONTENT_ENCODING:
         return "网页的压缩数据已损坏";
     case CURLE_PARTIAL_FILE:
@@ -85,17 +83,22 @@ struct HttpRequest::State {
     static size_t Write(char* data, size_t size, size_t count, void* user) {
         auto* self = static_cast<State*>(user);
         const size_t bytes = size * count;
-        if (self->body.size() + bytes > self->maxBodyBytes) {
-            self->tooLarge = true;
-            return 0; // aborts the transfer
-        }
         if (self->body.empty()) {
-            // One allocation for a body of announced length instead of a copy at every doubling.
+            // A body of announced length is refused before it arrives, or else taken in one allocation
+            // instead of a copy at every doubling.
             curl_off_t announced = -1;
             if (curl_easy_getinfo(self->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
-                announced > 0 && static_cast<std::size_t>(announced) <= self->maxBodyBytes) {
+                announced > 0) {
+                if (static_cast<std::size_t>(announced) > self->maxBodyBytes) {
+                    self->tooLarge = true;
+                    return 0; // aborts the transfer
+                }
                 self->body.reserve(static_cast<std::size_t>(announced));
             }
+        }
+        if (self->body.size() + bytes > self->maxBodyBytes) {
+            self->tooLarge = true;
+            return 0;
         }
         self->body.append(data, bytes);
         self->lastData = std::chrono::steady_clock::now();
@@ -127,7 +130,6 @@ HttpRequest::HttpRequest(const std::string& address, const FetchOptions& options
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, ""); // every encoding this libcurl can decode
     curl_easy_setopt(e, CURLOPT_USERAGENT, options.userAgent.c_str());
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, s.error);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &State::Write);

@@ -105,7 +105,9 @@ private:
 
     // Shared by the Read button and a catalogue pick; false when a newer open took over.
     bool OpenIndexPage(quint64 generation);
+    // Empties both chapter lists and sets the counter back to "0".
     void EmptyChapterLists();
+    bool IndexOpenIsCurrent(quint64 generation) const { return generation == indexGeneration_; }
     // The page, or nothing once stillWanted() says a newer open took over.
     std::optional<std::u16string> FetchPage(const QString& address, const std::function<bool()>& stillWanted);
     void PumpDuringFill();

@@ -8,14 +8,14 @@
 
 void Form1::List1_Click() {
     const quint64 generation = ++chapterGeneration_;
+    const auto stillCurrent = [this, generation] { return generation == chapterGeneration_; };
     RunHandler(
         [&] {
             Label3->SetCaption(QStringLiteral("本文章节内容标题：正在加载请稍候。。。"));
             // A relative chapter address means nothing on its own: it belongs to the index page's address.
             const QString raw = EntryAt(List2, SelectedIndex(List1));
             Text5->setText(ToQString(MIYXMLHTTP::ResolveAddress(ToText(indexAddress_), ToText(raw))));
-            const std::optional<std::u16string> page =
-                FetchPage(Text5->text(), [this, generation] { return generation == chapterGeneration_; });
+            const std::optional<std::u16string> page = FetchPage(Text5->text(), stillCurrent);
             if (!page) {
                 return;
             }
@@ -24,5 +24,5 @@ void Form1::List1_Click() {
             Label3->SetCaption(QStringLiteral("本文章节内容标题：") + EntryAt(List1, SelectedIndex(List1)));
             TextA->setText(QStringLiteral("< 实际网页地址：") + Text5->text() + QStringLiteral(" >"));
         },
-        [&] { return generation == chapterGeneration_; });
+        stillCurrent);
 }

@@ -47,7 +47,7 @@ public:
         form_.Label13->SetCaption(ToQString(NumberToText(count)));
         form_.PumpDuringFill();
     }
-    bool WantsMore() const override { return generation_ == form_.indexGeneration_; }
+    bool WantsMore() const override { return form_.IndexOpenIsCurrent(generation_); }
 
 private:
     Form1& form_;
@@ -81,12 +81,13 @@ void Form1::EmptyChapterLists() {
     List1->clear();
     List2->clear();
     emptyingLists_ = false;
+    Label13->SetCaption(ToQString(NumberToText(int32_t{0})));
 }
 
 bool Form1::OpenIndexPage(quint64 generation) {
     const QString address = Text2->text();
     indexAddress_ = address;
-    const auto stillWanted = [this, generation] { return generation == indexGeneration_; };
+    const auto stillWanted = [this, generation] { return IndexOpenIsCurrent(generation); };
     const std::optional<std::u16string> page = FetchPage(address, stillWanted);
     if (!page) {
         return false;
@@ -112,7 +113,6 @@ void Form1::Command2_Click() {
             Frame5->lower();
             Label3->SetCaption(QStringLiteral("正在加载章节列表 请稍候。。。"));
             EmptyChapterLists();
-            Label13->SetCaption(ToQString(NumberToText(int32_t{0})));
             if (!OpenIndexPage(generation)) {
                 return;
             }
@@ -123,7 +123,7 @@ void Form1::Command2_Click() {
                 Label2->SetCaption(QStringLiteral("章节列表  您输入的网址无法解析请等待更新。"));
             }
         },
-        [&] { return generation == indexGeneration_; });
+        [this, generation] { return IndexOpenIsCurrent(generation); });
 }
 
 void Form1::List3_Click() {
@@ -133,7 +133,6 @@ void Form1::List3_Click() {
         [&] {
             Label3->SetCaption(QStringLiteral("本文章节内容标题：正在加载请稍候。。。"));
             EmptyChapterLists();
-            Label13->SetCaption(ToQString(NumberToText(int32_t{0})));
             Text2->setText(EntryAt(List4, SelectedIndex(List3)));
             if (!OpenIndexPage(generation)) {
                 return;
@@ -144,7 +143,7 @@ void Form1::List3_Click() {
             Label3->SetCaption(QStringLiteral("文章名称：") + EntryAt(List3, SelectedIndex(List3)));
             TextA->setText(QStringLiteral("< 实际网页地址：") + Text2->text() + QStringLiteral(" >"));
         },
-        [&] { return generation == indexGeneration_; });
+        [this, generation] { return IndexOpenIsCurrent(generation); });
 }
 
 void Form1::ShowFailure(const Failure& failure) {
