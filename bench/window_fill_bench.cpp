@@ -48,50 +48,39 @@ double Median(std::vector<double> v) {
 }
 
 double CoreMs(const std::u16string& address, int expected) {
-    std::vector<double> times;
-    for (int i = 0; i < 9; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        const auto page = MIYXMLHTTP::FetchPageText(address, [] { return true; });
-        VectorSink sink;
-        Module1::ExtractChapterIndex(*page, Module1::TableLayoutMarkers, sink);
-        times.push_back(clock.nsecsElapsed() / 1e6);
-        if (sink.entries != expected) {
-            std::fprintf(stderr, "core scan found %d entries\n", sink.entries);
-        }
+    QElapsedTimer clock;
+    clock.start();
+    const auto page = MIYXMLHTTP::FetchPageText(address, [] { return true; });
+    VectorSink sink;
+    Module1::ExtractChapterIndex(*page, Module1::TableLayoutMarkers, sink);
+    const double ms = clock.nsecsElapsed() / 1e6;
+    if (sink.entries != expected) {
+        std::fprintf(stderr, "core scan found %d entries\n", sink.entries);
     }
-    return Median(times);
+    return ms;
 }
 
-struct WindowRun {
-    double ms;
-    double worstTimerLateMs;
-};
-
-WindowRun WindowMs(Form1& form, const QString& address, int expected) {
-    std::vector<double> times;
-    double worstLate = 0;
-    for (int i = 0; i < 7; ++i) {
-        form.Text2->setText(address);
-        QElapsedTimer sinceTick;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        ticker.callOnTimeout([&] {
-            worstLate = std::max(worstLate, sinceTick.nsecsElapsed() / 1e6 - 10.0);
-            sinceTick.restart();
-        });
-        QElapsedTimer clock;
-        clock.start();
-        sinceTick.start();
-        ticker.start(10);
-        form.Command2_Click(); // returns once the status line is written
-        ticker.stop();
-        times.push_back(clock.nsecsElapsed() / 1e6);
-        if (form.List1->count() != expected) {
-            std::fprintf(stderr, "window list holds %d entries\n", form.List1->count());
-        }
+// One open from the click until the handler returns, which is once the status line is written.
+double WindowMs(Form1& form, const QString& address, int expected, double& worstLate) {
+    form.Text2->setText(address);
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.callOnTimeout([&] {
+        worstLate = std::max(worstLate, sinceTick.nsecsElapsed() / 1e6 - 10.0);
+        sinceTick.restart();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    sinceTick.start();
+    ticker.start(10);
+    form.Command2_Click();
+    ticker.stop();
+    const double ms = clock.nsecsElapsed() / 1e6;
+    if (form.List1->count() != expected) {
+        std::fprintf(stderr, "window list holds %d entries\n", form.List1->count());
     }
-    return {Median(times), worstLate};
+    return ms;
 }
 
 } // namespace
@@ -112,23 +101,37 @@ int main(int argc, char* argv[]) {
     form.show();
     QCoreApplication::processEvents();
 
-    const double core10 = CoreMs(server.Address("/10k.html"), 10000);
-    const long rssBefore = StatusKb("VmRSS");
-    const WindowRun window10 = WindowMs(form, QString::fromStdString(server.Url("/10k.html")), 10000);
-    const long peakAfter10 = StatusKb("VmHWM");
-    const WindowRun window20 = WindowMs(form, QString::fromStdString(server.Url("/20k.html")), 20000);
+    // Core and window runs take turns, so that a slower moment of the machine weighs on both sides.
+    constexpr int Rounds = 15;
+    std::vector<double> core10, window10, window20;
+    double worstLate = 0;
+    long rssBefore = 0, peakAfter10 = 0;
+    const std::u16string coreAddress = server.Address("/10k.html");
+    const QString address10 = QString::fromStdString(server.Url("/10k.html"));
+    const QString address20 = QString::fromStdString(server.Url("/20k.html"));
+    for (int round = 0; round < Rounds; ++round) {
+        core10.push_back(CoreMs(coreAddress, 10000));
+        if (round == 0) {
+            rssBefore = StatusKb("VmRSS");
+        }
+        window10.push_back(WindowMs(form, address10, 10000, worstLate));
+        if (round == 0) {
+            peakAfter10 = StatusKb("VmHWM");
+        }
+        window20.push_back(WindowMs(form, address20, 20000, worstLate));
+    }
+    const double core = Median(core10), open10 = Median(window10), open20 = Median(window20);
 
     std::printf("platform %s\n", QGuiApplication::platformName().toUtf8().constData());
-    std::printf("headless core, 10,000 entries       %8.1f ms\n", core10);
-    std::printf("window open,   10,000 entries       %8.1f ms\n", window10.ms);
-    std::printf("window open,   20,000 entries       %8.1f ms\n", window20.ms);
+    std::printf("medians of %d rounds\n", Rounds);
+    std::printf("headless core, 10,000 entries       %8.1f ms\n", core);
+    std::printf("window open,   10,000 entries       %8.1f ms\n", open10);
+    std::printf("window open,   20,000 entries       %8.1f ms\n", open20);
     std::printf("10,000-entry page %.1f MB as UTF-8 bytes; resident before the opens %ld kB, peak after %ld kB\n",
                 SamplePages::TableIndexPage(10000, "/chapter/").size() / 1e6, rssBefore, peakAfter10);
     std::printf("\n%-58s %10s %8s\n", "ratio", "measured", "target");
-    std::printf("%-58s %9.2fx %7.2fx\n", "on-screen fill 10,000 / headless core 10,000", window10.ms / core10, 3.0);
-    std::printf("%-58s %9.2fx %7.2fx\n", "on-screen fill 20,000 / on-screen fill 10,000", window20.ms / window10.ms,
-                2.2);
-    std::printf("%-58s %8.1fms %6.1fms\n", "worst lateness of a 10 ms timer during the fills",
-                std::max(window10.worstTimerLateMs, window20.worstTimerLateMs), 30.0);
+    std::printf("%-58s %9.2fx %7.2fx\n", "on-screen fill 10,000 / headless core 10,000", open10 / core, 3.0);
+    std::printf("%-58s %9.2fx %7.2fx\n", "on-screen fill 20,000 / on-screen fill 10,000", open20 / open10, 2.2);
+    std::printf("%-58s %8.1fms %6.1fms\n", "worst lateness of a 10 ms timer during the fills", worstLate, 30.0);
     return 0;
 }

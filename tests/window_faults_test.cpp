@@ -156,7 +156,7 @@ TEST_F(Faults, HundredThousandEntriesFillWhileTheWindowStaysLive) {
     EXPECT_GT(countSeenByTicks, 0) << "the list grew while it filled";
     // The view laid out every row: the last one has a place.
     form_->List1->scrollToBottom();
-    EXPECT_TRUE(form_->List1->visualItemRect(form_->List1->item(99999)).isValid());
+    EXPECT_TRUE(form_->List1->visualRect(form_->List1->model()->index(99999, 0)).isValid());
 }
 
 } // namespace

@@ -77,8 +77,8 @@ TEST_F(Reading, ReadButtonFillsBothListsInPageOrder) {
     Read("/index/table120.html");
     ASSERT_EQ(form_->List1->count(), 120);
     ASSERT_EQ(form_->List2->count(), 120);
-    EXPECT_EQ(form_->List1->item(0)->text(), Q(ChapterTitle(1)));
-    EXPECT_EQ(form_->List1->item(119)->text(), Q(ChapterTitle(120)));
+    EXPECT_EQ(form_->List1->text(0), Q(ChapterTitle(1)));
+    EXPECT_EQ(form_->List1->text(119), Q(ChapterTitle(120)));
     EXPECT_EQ(form_->List2->text(0), QStringLiteral("/c/1.html"));
     EXPECT_EQ(form_->List2->text(119), QStringLiteral("/c/120.html"));
     EXPECT_EQ(form_->Label13->text(), QStringLiteral("120"));

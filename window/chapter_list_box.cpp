@@ -7,7 +7,19 @@ namespace {
 constexpr qsizetype BatchSize = 64;
 } // namespace
 
-ChapterListBox::ChapterListBox(QWidget* parent) : QListWidget(parent) {}
+ChapterListBox::ChapterListBox(QWidget* parent) : QListView(parent) {
+    setModel(&titles_);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ChapterListBox::rowSelectionChanged);
+}
+
+void ChapterListBox::clear() { titles_.Clear(); }
+
+void ChapterListBox::setCurrentRow(int row) { setCurrentIndex(titles_.index(row)); }
+
+int ChapterListBox::SelectedRow() const {
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
 
 void ChapterListBox::HoldLayout(bool hold) {
     hold_ = hold;
@@ -18,7 +30,7 @@ void ChapterListBox::HoldLayout(bool hold) {
 
 void ChapterListBox::AppendEntry(const QString& title) {
     if (!hold_) {
-        addItem(title);
+        titles_.Append(QStringList{title});
         return;
     }
     pending_.append(title);
@@ -29,7 +41,7 @@ void ChapterListBox::AppendEntry(const QString& title) {
 
 void ChapterListBox::FlushPending() {
     if (!pending_.isEmpty()) {
-        addItems(pending_);
+        titles_.Append(pending_);
         pending_.clear();
     }
 }
@@ -38,14 +50,14 @@ void ChapterListBox::CatchUp() {
     FlushPending();
     const int last = std::min(lastPending_, count() - 1);
     if (firstPending_ >= 0 && firstPending_ <= last) {
-        QListWidget::rowsInserted(QModelIndex(), firstPending_, last);
+        QListView::rowsInserted(QModelIndex(), firstPending_, last);
     }
     firstPending_ = lastPending_ = -1;
 }
 
 void ChapterListBox::rowsInserted(const QModelIndex& parent, int start, int end) {
     if (!hold_) {
-        QListWidget::rowsInserted(parent, start, end);
+        QListView::rowsInserted(parent, start, end);
         return;
     }
     firstPending_ = firstPending_ < 0 ? start : std::min(firstPending_, start);
@@ -56,5 +68,5 @@ void ChapterListBox::reset() {
     // The list was emptied: titles and rows still pending belonged to the index that is gone.
     pending_.clear();
     firstPending_ = lastPending_ = -1;
-    QListWidget::reset();
+    QListView::reset();
 }

@@ -217,8 +217,8 @@ void Form1::ConnectHandlers() {
             List3_Click();
         }
     });
-    connect(List1, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!emptyingLists_ && !List1->selectedItems().isEmpty()) {
+    connect(List1, &ChapterListBox::rowSelectionChanged, this, [this] {
+        if (!emptyingLists_ && List1->SelectedRow() >= 0) {
             List1_Click();
         }
     });

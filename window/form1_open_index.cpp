@@ -93,6 +93,7 @@ bool Form1::OpenIndexPage(quint64 generation) {
         return false;
     }
     ChapterListFill fill(*this, generation);
+    sinceListPaint_.start(); // the emptied list is on screen; the first rows follow a frame later
     {
         const HeldForFill held(List1);
         if (Find(1, *page, TableLayoutSignature) != 0) {

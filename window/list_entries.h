@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chapter_list_box.h"
 #include "store_list.h"
 
 #include <QListWidget>
@@ -15,5 +16,9 @@ inline QString EntryAt(const QListWidget* list, int index) {
     const QListWidgetItem* item = index >= 0 ? list->item(index) : nullptr;
     return item != nullptr ? item->text() : QString();
 }
+
+inline int SelectedIndex(const ChapterListBox* list) { return list->SelectedRow(); }
+
+inline QString EntryAt(const ChapterListBox* list, int index) { return list->text(index); }
 
 inline QString EntryAt(const StoreList* list, int index) { return list->text(index); }
