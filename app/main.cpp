@@ -1,9 +1,8 @@
 #include "form1.h"
-
-#include <QApplication>
+#include "reader_application.h"
 
 int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
+    ReaderApplication application(argc, argv);
     Form1 window(LoadReaderSettings());
     window.Form_Load();
     window.show(); // the size-change pass runs as the window is first shown

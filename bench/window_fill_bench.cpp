@@ -4,9 +4,9 @@
 #include "fetch_page_text.h"
 #include "form1.h"
 #include "loopback_server.h"
+#include "reader_application.h"
 #include "sample_pages.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -86,7 +86,7 @@ double WindowMs(Form1& form, const QString& address, int expected, double& worst
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
+    ReaderApplication application(argc, argv);
     LoopbackServer server;
     // No Content-Type, so that the test server does not spend its time compressing: only the reader's
     // own work is measured. The pages declare their charset themselves.

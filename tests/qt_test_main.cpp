@@ -1,10 +1,11 @@
-#include <QApplication>
+#include "reader_application.h"
 
 #include <gtest/gtest.h>
 
-// GoogleTest with a QApplication around it: window tests need one for the life of the run.
+// GoogleTest with the reader's application object around it: window tests need one for the life of the
+// run, on the event loop the reader uses.
 int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
+    ReaderApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

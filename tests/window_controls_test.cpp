@@ -1,6 +1,7 @@
 #include "twips.h"
 #include "window_harness.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -48,6 +49,13 @@ TEST_P(ControlPlacement, StandsInItsContainerAtItsDesignPlace) {
 
 INSTANTIATE_TEST_SUITE_P(Design, ControlPlacement, testing::ValuesIn(Placements),
                          [](const testing::TestParamInfo<Placement>& info) { return info.param.name; });
+
+TEST(WindowControls, ApplicationRunsOnQtsOwnLoopAndLeavesNoSettingForChildren) {
+    // The test programs make their application object as the reader does.
+    EXPECT_FALSE(QString::fromLatin1(QAbstractEventDispatcher::instance()->metaObject()->className())
+                     .contains(QStringLiteral("Glib")));
+    EXPECT_FALSE(qEnvironmentVariableIsSet("QT_NO_GLIB"));
+}
 
 TEST(WindowControls, TextsAtStartAreExactlyAsWritten) {
     WindowHarness harness;
