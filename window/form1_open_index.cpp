@@ -43,8 +43,7 @@ public:
     void AddAddress(std::u16string_view address) override { form_.List2->addItem(ToQString(address)); }
     void AddTitle(std::u16string_view title) override { form_.List1->AppendEntry(ToQString(title)); }
     void CountEntry() override {
-        const double count = TextToNumber(TextView(form_.Label13->text())) + 1;
-        form_.Label13->SetCaption(ToQString(NumberToText(count)));
+        form_.Label13->AddOne();
         form_.PumpDuringFill();
     }
     bool WantsMore() const override { return form_.IndexOpenIsCurrent(generation_); }
