@@ -1,6 +1,10 @@
 #include "reader_application.h"
 
+#include "reader_font.h"
+
 #include <QtGlobal>
+
+#include <fontconfig/fontconfig.h>
 
 namespace {
 constexpr char NoGlib[] = "QT_NO_GLIB";
@@ -19,6 +23,20 @@ void QtEventLoopChoice::Forget() {
     }
 }
 
-ReaderApplication::ReaderApplication(int& argc, char** argv) : QtEventLoopChoice(), QApplication(argc, argv) {
+FontConfigurationAhead::FontConfigurationAhead() : reader_([] { FcInit(); }) {}
+
+void FontConfigurationAhead::Join() {
+    if (reader_.joinable()) {
+        reader_.join();
+    }
+}
+
+ReaderApplication::ReaderApplication(int& argc, char** argv)
+    : QtEventLoopChoice(), FontConfigurationAhead(), QApplication(argc, argv) {
     Forget();
+    Join();
+    // Every text box lays its text out once with the application's font before it takes its own, so
+    // the application's font is the reader's: a different one was loaded, with its fallbacks, only
+    // for that first layout.
+    setFont(ReaderFont(9, 400));
 }
