@@ -1,5 +1,5 @@
 // From process start to the window first shown: the reader against a bare Qt Widgets program built
-// the same way, each started 15 times in turn, medians compared.
+// the same way, each started 25 times in turn, medians compared.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,7 +60,7 @@ double Median(std::vector<double> v) {
 int main(int argc, char* argv[]) {
     const std::string folder = argc > 1 ? argv[1] : ".";
     std::vector<double> reader, bare;
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < 25; ++i) {
         bare.push_back(StartMs(folder + "/startup_probe_bare"));
         reader.push_back(StartMs(folder + "/startup_probe_reader"));
     }
