@@ -2,6 +2,8 @@
 #include "sample_pages.h"
 #include "window_harness.h"
 
+#include <QEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -135,6 +137,24 @@ INSTANTIATE_TEST_SUITE_P(Typed, BadAddresses,
                                          BadInput{"javascriptAddress", QStringLiteral("javascript:alert(1)")}),
                          [](const testing::TestParamInfo<BadInput>& info) { return info.param.name; });
 
+// What the chapter list's scroll range was each time its rows were painted.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QAbstractScrollArea* list) : list_(list) { list->viewport()->installEventFilter(this); }
+    std::vector<int> rangesPainted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            rangesPainted.push_back(list_->verticalScrollBar()->maximum());
+        }
+        return false;
+    }
+
+private:
+    QAbstractScrollArea* list_;
+};
+
 TEST_F(Faults, HundredThousandEntriesFillWhileTheWindowStaysLive) {
     LoopbackServer big;
     big.Serve("/100k.html", SamplePages::ListIndexPage(100000, "/c/"));
@@ -148,12 +168,21 @@ TEST_F(Faults, HundredThousandEntriesFillWhileTheWindowStaysLive) {
     });
     ticker.start(5);
     form_->Text2->setText(Q(big.Url("/100k.html")));
+    const PaintWatch paints(form_->List1);
     form_->Command2->click();
     ticker.stop();
     EXPECT_EQ(form_->List1->count(), 100000);
     EXPECT_EQ(form_->List2->count(), 100000);
     EXPECT_GT(ticks, 1);
     EXPECT_GT(countSeenByTicks, 0) << "the list grew while it filled";
+    // On screen as well: the rows were painted more than once while the scroll range still grew.
+    std::vector<int> growing;
+    for (int range : paints.rangesPainted) {
+        if (range > 0 && (growing.empty() || range > growing.back())) {
+            growing.push_back(range);
+        }
+    }
+    EXPECT_GE(growing.size(), 2u) << "paints during the fill: " << paints.rangesPainted.size();
     // The view laid out every row: the last one has a place.
     form_->List1->scrollToBottom();
     EXPECT_TRUE(form_->List1->visualRect(form_->List1->model()->index(99999, 0)).isValid());
