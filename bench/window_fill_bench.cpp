@@ -8,6 +8,8 @@
 #include "sample_pages.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -24,6 +26,37 @@ struct VectorSink : Module1::ChapterListSink {
     void AddAddress(std::u16string_view a) override { addresses.emplace_back(a); }
     void AddTitle(std::u16string_view t) override { titles.emplace_back(t); }
     void CountEntry() override { ++entries; }
+};
+
+// Paints of the chapter list's rows while an open runs, and how many rows the view held at each.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(ChapterListBox* list) : list_(list) { list->viewport()->installEventFilter(this); }
+    void Start() {
+        counting_ = true;
+        paintsWhileGrowing_ = 0;
+        lastRange_ = 0;
+    }
+    // Paints during the open that showed a longer list than the paint before.
+    int Stop() {
+        counting_ = false;
+        return paintsWhileGrowing_;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (counting_ && event->type() == QEvent::Paint && list_->verticalScrollBar()->maximum() > lastRange_) {
+            lastRange_ = list_->verticalScrollBar()->maximum();
+            ++paintsWhileGrowing_;
+        }
+        return false;
+    }
+
+private:
+    ChapterListBox* list_;
+    bool counting_ = false;
+    int paintsWhileGrowing_ = 0;
+    int lastRange_ = 0;
 };
 
 // A line of /proc/self/status, in kilobytes.
@@ -109,6 +142,8 @@ int main(int argc, char* argv[]) {
     const std::u16string coreAddress = server.Address("/10k.html");
     const QString address10 = QString::fromStdString(server.Url("/10k.html"));
     const QString address20 = QString::fromStdString(server.Url("/20k.html"));
+    PaintCounter paints(form.List1);
+    int growingPaints20 = 0;
     for (int round = 0; round < Rounds; ++round) {
         core10.push_back(CoreMs(coreAddress, 10000));
         if (round == 0) {
@@ -118,7 +153,9 @@ int main(int argc, char* argv[]) {
         if (round == 0) {
             peakAfter10 = StatusKb("VmHWM");
         }
+        paints.Start();
         window20.push_back(WindowMs(form, address20, 20000, worstLate));
+        growingPaints20 = paints.Stop();
     }
     const double core = Median(core10), open10 = Median(window10), open20 = Median(window20);
 
@@ -127,6 +164,7 @@ int main(int argc, char* argv[]) {
     std::printf("headless core, 10,000 entries       %8.1f ms\n", core);
     std::printf("window open,   10,000 entries       %8.1f ms\n", open10);
     std::printf("window open,   20,000 entries       %8.1f ms\n", open20);
+    std::printf("paints of the 20,000-entry list while it grew, last open: %d\n", growingPaints20);
     std::printf("10,000-entry page %.1f MB as UTF-8 bytes; resident before the opens %ld kB, peak after %ld kB\n",
                 SamplePages::TableIndexPage(10000, "/chapter/").size() / 1e6, rssBefore, peakAfter10);
     std::printf("\n%-58s %10s %8s\n", "ratio", "measured", "target");

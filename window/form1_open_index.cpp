@@ -54,9 +54,11 @@ private:
 };
 
 void Form1::PumpDuringFill() {
-    // Every pending event is handled, but the growing list is painted at most once a frame: painting
-    // after every entry would cost far more than the scan itself.
-    if (!sinceListPaint_.isValid() || sinceListPaint_.elapsed() >= FrameMs) {
+    // Every pending event is handled, but the growing list is painted only when its first batch of
+    // titles has arrived and then at most once a frame: painting after every entry would cost far
+    // more than the scan itself.
+    const bool firstTitles = !sinceListPaint_.isValid() && List1->count() > 0;
+    if (firstTitles || (sinceListPaint_.isValid() && sinceListPaint_.elapsed() >= FrameMs)) {
         sinceListPaint_.start();
         List1->CatchUp();
         List1->setUpdatesEnabled(true);
@@ -92,7 +94,7 @@ bool Form1::OpenIndexPage(quint64 generation) {
         return false;
     }
     ChapterListFill fill(*this, generation);
-    sinceListPaint_.start(); // the emptied list is on screen; the first rows follow a frame later
+    sinceListPaint_.invalidate();
     {
         const HeldForFill held(List1);
         if (Find(1, *page, TableLayoutSignature) != 0) {
