@@ -1,10 +1,10 @@
 #include "address.h"
 
 #include "charset.h"
+#include "curl_library.h"
 #include "failure.h"
 #include "fetch_failure.h"
 
-#include <curl/curl.h>
 #include <memory>
 
 namespace MIYXMLHTTP {
@@ -12,12 +12,12 @@ namespace MIYXMLHTTP {
 namespace {
 
 struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    void operator()(CURLU* url) const { Curl().url_cleanup(url); }
 };
 using Url = std::unique_ptr<CURLU, UrlDeleter>;
 
 struct CurlTextDeleter {
-    void operator()(char* text) const { curl_free(text); }
+    void operator()(char* text) const { Curl().free(text); }
 };
 using CurlText = std::unique_ptr<char, CurlTextDeleter>;
 
@@ -44,12 +44,12 @@ std::string Shortened(std::string_view utf8) {
 
 std::string CheckedWebAddress(std::u16string_view address) {
     std::string utf8 = TextToUtf8(address);
-    Url url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, utf8.c_str(), 0) != CURLUE_OK) {
+    Url url(Curl().url());
+    if (!url || Curl().url_set(url.get(), CURLUPART_URL, utf8.c_str(), 0) != CURLUE_OK) {
         Refuse(utf8);
     }
     char* raw = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_SCHEME, &raw, 0) != CURLUE_OK) {
+    if (Curl().url_get(url.get(), CURLUPART_SCHEME, &raw, 0) != CURLUE_OK) {
         Refuse(utf8);
     }
     const CurlText scheme(raw);
@@ -62,18 +62,18 @@ std::string CheckedWebAddress(std::u16string_view address) {
 
 std::u16string ResolveAddress(std::u16string_view indexAddress, std::u16string_view chapterAddress) {
     const std::string relative = TextToUtf8(chapterAddress);
-    if (Url absolute(curl_url());
-        absolute && curl_url_set(absolute.get(), CURLUPART_URL, relative.c_str(), 0) == CURLUE_OK) {
+    if (Url absolute(Curl().url());
+        absolute && Curl().url_set(absolute.get(), CURLUPART_URL, relative.c_str(), 0) == CURLUE_OK) {
         return std::u16string(chapterAddress);
     }
-    Url url(curl_url());
+    Url url(Curl().url());
     const std::string base = TextToUtf8(indexAddress);
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
-        curl_url_set(url.get(), CURLUPART_URL, relative.c_str(), 0) != CURLUE_OK) {
+    if (!url || Curl().url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
+        Curl().url_set(url.get(), CURLUPART_URL, relative.c_str(), 0) != CURLUE_OK) {
         return std::u16string(chapterAddress);
     }
     char* raw = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_URL, &raw, 0) != CURLUE_OK) {
+    if (Curl().url_get(url.get(), CURLUPART_URL, &raw, 0) != CURLUE_OK) {
         return std::u16string(chapterAddress);
     }
     const CurlText resolved(raw);

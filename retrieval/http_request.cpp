@@ -1,22 +1,14 @@
 #include "http_request.h"
 
+#include "curl_library.h"
 #include "failure.h"
 #include "fetch_failure.h"
-
-#include <curl/curl.h>
 
 #include <chrono>
 
 namespace MIYXMLHTTP {
 
 namespace {
-
-void EnsureGlobalInit() {
-    static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (init != CURLE_OK) {
-        throw Failure(FetchFailureNumber::ClientSetup, "网络组件初始化失败");
-    }
-}
 
 const char* ReaderText(CURLcode code) {
     switch (code) {
@@ -68,16 +60,20 @@ struct HttpRequest::State {
     char error[CURL_ERROR_SIZE] = {};
 
     ~State() {
+        if (multi == nullptr && easy == nullptr && headers == nullptr) {
+            return; // libcurl never came to be used, and may not even be loaded
+        }
+        const CurlLibrary& curl = Curl();
         if (multi != nullptr && easy != nullptr) {
-            curl_multi_remove_handle(multi, easy);
+            curl.multi_remove_handle(multi, easy);
         }
         if (easy != nullptr) {
-            curl_easy_cleanup(easy);
+            curl.easy_cleanup(easy);
         }
         if (multi != nullptr) {
-            curl_multi_cleanup(multi);
+            curl.multi_cleanup(multi);
         }
-        curl_slist_free_all(headers);
+        curl.slist_free_all(headers);
     }
 
     static size_t Write(char* data, size_t size, size_t count, void* user) {
@@ -87,7 +83,7 @@ struct HttpRequest::State {
             // A body of announced length is refused before it arrives, or else taken in one allocation
             // instead of a copy at every doubling.
             curl_off_t announced = -1;
-            if (curl_easy_getinfo(self->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+            if (Curl().easy_getinfo(self->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
                 announced > 0) {
                 if (static_cast<std::size_t>(announced) > self->maxBodyBytes) {
                     self->tooLarge = true;
@@ -107,34 +103,34 @@ struct HttpRequest::State {
 };
 
 HttpRequest::HttpRequest(const std::string& address, const FetchOptions& options) : state_(std::make_unique<State>()) {
-    EnsureGlobalInit();
+    const CurlLibrary& curl = Curl();
     State& s = *state_;
     s.address = address;
     s.maxBodyBytes = options.maxBodyBytes;
     s.stallMs = options.stallMs;
-    s.multi = curl_multi_init();
-    s.easy = curl_easy_init();
-    s.headers = curl_slist_append(nullptr, "If-Modified-Since: 0");
+    s.multi = curl.multi_init();
+    s.easy = curl.easy_init();
+    s.headers = curl.slist_append(nullptr, "If-Modified-Since: 0");
     if (s.multi == nullptr || s.easy == nullptr || s.headers == nullptr) {
         throw Failure(FetchFailureNumber::ClientSetup, "网络组件初始化失败");
     }
     CURL* e = s.easy;
-    curl_easy_setopt(e, CURLOPT_URL, s.address.c_str());
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, s.headers);
+    curl.easy_setopt(e, CURLOPT_URL, s.address.c_str());
+    curl.easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    curl.easy_setopt(e, CURLOPT_HTTPHEADER, s.headers);
     // Only the web: a redirect may not lead to a local file or another protocol either.
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, options.maxRedirects);
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, ""); // every encoding this libcurl can decode
-    curl_easy_setopt(e, CURLOPT_USERAGENT, options.userAgent.c_str());
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, s.error);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &State::Write);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &s);
-    if (curl_multi_add_handle(s.multi, e) != CURLM_OK) {
+    curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easy_setopt(e, CURLOPT_MAXREDIRS, options.maxRedirects);
+    curl.easy_setopt(e, CURLOPT_ACCEPT_ENCODING, ""); // every encoding this libcurl can decode
+    curl.easy_setopt(e, CURLOPT_USERAGENT, options.userAgent.c_str());
+    curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
+    curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(e, CURLOPT_ERRORBUFFER, s.error);
+    curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, &State::Write);
+    curl.easy_setopt(e, CURLOPT_WRITEDATA, &s);
+    if (curl.multi_add_handle(s.multi, e) != CURLM_OK) {
         throw Failure(FetchFailureNumber::ClientSetup, "网络组件初始化失败");
     }
 }
@@ -147,7 +143,7 @@ bool HttpRequest::Done() {
         return true;
     }
     int running = 0;
-    const CURLMcode code = curl_multi_perform(s.multi, &running);
+    const CURLMcode code = Curl().multi_perform(s.multi, &running);
     if (code != CURLM_OK) {
         s.done = true;
         s.result = CURLE_FAILED_INIT;
@@ -161,7 +157,7 @@ bool HttpRequest::Done() {
         return true;
     }
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(s.multi, &queued)) {
+    while (CURLMsg* message = Curl().multi_info_read(s.multi, &queued)) {
         if (message->msg == CURLMSG_DONE && message->easy_handle == s.easy) {
             s.done = true;
             s.result = message->data.result;
@@ -170,7 +166,7 @@ bool HttpRequest::Done() {
     return s.done;
 }
 
-void HttpRequest::Wait(int timeoutMs) { curl_multi_poll(state_->multi, nullptr, 0, timeoutMs, nullptr); }
+void HttpRequest::Wait(int timeoutMs) { Curl().multi_poll(state_->multi, nullptr, 0, timeoutMs, nullptr); }
 
 void HttpRequest::ThrowIfFailed() const {
     const State& s = *state_;
@@ -182,7 +178,7 @@ void HttpRequest::ThrowIfFailed() const {
     if (s.result == CURLE_OK) {
         return;
     }
-    std::string detail = curl_easy_strerror(s.result);
+    std::string detail = Curl().easy_strerror(s.result);
     if (s.stalled) {
         detail += "：" + std::to_string((s.stallMs + 999) / 1000) + " 秒内没有收到任何数据";
     }
@@ -198,7 +194,7 @@ const std::string& HttpRequest::Body() const { return state_->body; }
 
 std::string HttpRequest::ContentType() const {
     char* type = nullptr;
-    if (curl_easy_getinfo(state_->easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr) {
+    if (Curl().easy_getinfo(state_->easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr) {
         return type;
     }
     return {};
