@@ -108,8 +108,13 @@ double WindowMs(Form1& form, const QString& address, int expected, double& worst
     sinceTick.start();
     ticker.start(10);
     form.Command2_Click();
-    ticker.stop();
     const double ms = clock.nsecsElapsed() / 1e6;
+    // A tick still owed when the open ends counts as late as well, so that an open that never let
+    // the timer fire cannot pass.
+    worstLate = std::max(worstLate, sinceTick.nsecsElapsed() / 1e6 - 10.0);
+    ticker.stop();
+    // Back in its event loop the window paints the whole list; that belongs to this open, not the next.
+    QCoreApplication::processEvents();
     if (form.List1->count() != expected) {
         std::fprintf(stderr, "window list holds %d entries\n", form.List1->count());
     }
@@ -135,7 +140,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication::processEvents();
 
     // Core and window runs take turns, so that a slower moment of the machine weighs on both sides.
-    constexpr int Rounds = 15;
+    constexpr int Rounds = 31;
     std::vector<double> core10, window10, window20;
     double worstLate = 0;
     long rssBefore = 0, peakAfter10 = 0;

@@ -3,6 +3,7 @@
 #include "test_support.h"
 #include "window_harness.h"
 
+#include <QEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -173,6 +174,39 @@ TEST_F(Reading, HintTextInTheAddressEntryIsRefusedWithoutARequest) {
     ASSERT_EQ(harness_.failures.size(), 1);
     EXPECT_TRUE(harness_.failures[0].contains(QStringLiteral("http://")));
     EXPECT_TRUE(server_.Paths().empty());
+}
+
+// Counts paints of a list's rows made while the list was empty.
+class EmptyPaints : public QObject {
+public:
+    explicit EmptyPaints(ChapterListBox* list) : list_(list) { list->viewport()->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && list_->count() == 0) {
+            ++count;
+        }
+        return false;
+    }
+
+private:
+    ChapterListBox* list_;
+};
+
+TEST_F(Reading, ASlowIndexShowsTheEmptiedListWhileItLoads) {
+    Read("/index/table120.html");
+    ASSERT_EQ(form_->List1->count(), 120);
+    const EmptyPaints paints(form_->List1);
+    int paintsSeenWhileLoading = -1;
+    QTimer::singleShot(200, form_, [&] {
+        paintsSeenWhileLoading = paints.count;
+        EXPECT_TRUE(form_->List1->updatesEnabled());
+    });
+    Read("/index/slow.html"); // held back 400 ms by the server
+    EXPECT_GE(paintsSeenWhileLoading, 1) << "the old titles stayed on screen while the new page loaded";
+    EXPECT_EQ(form_->List1->count(), 50);
+    EXPECT_TRUE(form_->List1->updatesEnabled());
 }
 
 class Superseding : public Reading {};

@@ -1,6 +1,7 @@
 #include "chapter_list_box.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 // Small enough that code run from the event pump sees the list at most this many titles behind.
@@ -28,12 +29,12 @@ void ChapterListBox::HoldLayout(bool hold) {
     }
 }
 
-void ChapterListBox::AppendEntry(const QString& title) {
+void ChapterListBox::AppendEntry(QString title) {
     if (!hold_) {
-        titles_.Append(QStringList{title});
+        titles_.Append(QStringList{std::move(title)});
         return;
     }
-    pending_.append(title);
+    pending_.append(std::move(title));
     if (pending_.size() >= BatchSize) {
         FlushPending();
     }
@@ -41,8 +42,9 @@ void ChapterListBox::AppendEntry(const QString& title) {
 
 void ChapterListBox::FlushPending() {
     if (!pending_.isEmpty()) {
-        titles_.Append(pending_);
-        pending_.clear();
+        titles_.Append(std::move(pending_));
+        pending_.clear(); // whatever a move leaves behind
+        pending_.reserve(BatchSize);
     }
 }
 

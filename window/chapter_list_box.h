@@ -24,7 +24,7 @@ public:
 
     void HoldLayout(bool hold);
     // Appends a title as the new last entry; while held it reaches the view with its batch.
-    void AppendEntry(const QString& title);
+    void AppendEntry(QString title);
     // Hands the pending titles to the view and lays out the rows appended while held.
     void CatchUp();
 

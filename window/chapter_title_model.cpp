@@ -1,5 +1,7 @@
 #include "chapter_title_model.h"
 
+#include <utility>
+
 int ChapterTitleModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(titles_.size());
 }
@@ -11,13 +13,13 @@ QVariant ChapterTitleModel::data(const QModelIndex& index, int role) const {
     return titles_.at(index.row());
 }
 
-void ChapterTitleModel::Append(const QStringList& titles) {
+void ChapterTitleModel::Append(QStringList titles) {
     if (titles.isEmpty()) {
         return;
     }
     const int first = static_cast<int>(titles_.size());
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(titles.size()) - 1);
-    titles_.append(titles);
+    titles_.append(std::move(titles));
     endInsertRows();
 }
 

@@ -13,7 +13,7 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     // Appends the titles as new last rows, in one insertion.
-    void Append(const QStringList& titles);
+    void Append(QStringList titles);
     void Clear();
     // Empty text for a row that does not exist.
     QString Title(int row) const;

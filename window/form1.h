@@ -108,8 +108,10 @@ private:
     // Empties both chapter lists and sets the counter back to "0".
     void EmptyChapterLists();
     bool IndexOpenIsCurrent(quint64 generation) const { return generation == indexGeneration_; }
-    // The page, or nothing once stillWanted() says a newer open took over.
-    std::optional<std::u16string> FetchPage(const QString& address, const std::function<bool()>& stillWanted);
+    // The page, or nothing once stillWanted() says a newer open took over; pump() runs while it loads.
+    std::optional<std::u16string> FetchPage(const QString& address, const std::function<bool()>& stillWanted,
+                                            const std::function<void()>& pump);
+    void PumpDuringIndexFetch();
     void PumpDuringFill();
     // Runs a handler's steps. A failure is shown, unless a newer open has taken over, and the program
     // goes on with what the earlier steps wrote.

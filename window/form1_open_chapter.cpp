@@ -15,7 +15,7 @@ void Form1::List1_Click() {
             // A relative chapter address means nothing on its own: it belongs to the index page's address.
             const QString raw = EntryAt(List2, SelectedIndex(List1));
             Text5->setText(ToQString(MIYXMLHTTP::ResolveAddress(ToText(indexAddress_), ToText(raw))));
-            const std::optional<std::u16string> page = FetchPage(Text5->text(), stillCurrent);
+            const std::optional<std::u16string> page = FetchPage(Text5->text(), stillCurrent, seams_.pumpEvents);
             if (!page) {
                 return;
             }

@@ -32,6 +32,18 @@ private:
     ChapterListBox* list_;
 };
 
+// Keeps a control from painting; whatever ends the open gives painting back.
+class PaintingHeld {
+public:
+    explicit PaintingHeld(QWidget* control) : control_(control) { control_->setUpdatesEnabled(false); }
+    ~PaintingHeld() { control_->setUpdatesEnabled(true); }
+    PaintingHeld(const PaintingHeld&) = delete;
+    PaintingHeld& operator=(const PaintingHeld&) = delete;
+
+private:
+    QWidget* control_;
+};
+
 } // namespace
 
 // The window as the scan's sink: entries go straight into the lists, the counter rises, and the
@@ -67,11 +79,19 @@ void Form1::PumpDuringFill() {
     List1->setUpdatesEnabled(false);
 }
 
-std::optional<std::u16string> Form1::FetchPage(const QString& address, const std::function<bool()>& stillWanted) {
+void Form1::PumpDuringIndexFetch() {
+    if (!List1->updatesEnabled() && sinceListPaint_.elapsed() >= FrameMs) {
+        List1->setUpdatesEnabled(true); // the page is slow: show the emptied list
+    }
+    seams_.pumpEvents();
+}
+
+std::optional<std::u16string> Form1::FetchPage(const QString& address, const std::function<bool()>& stillWanted,
+                                               const std::function<void()>& pump) {
     return MIYXMLHTTP::FetchPageText(
         ToText(address),
         [&] {
-            seams_.pumpEvents();
+            pump();
             return stillWanted();
         },
         settings_.fetch);
@@ -89,7 +109,11 @@ bool Form1::OpenIndexPage(quint64 generation) {
     const QString address = Text2->text();
     indexAddress_ = address;
     const auto stillWanted = [this, generation] { return IndexOpenIsCurrent(generation); };
-    const std::optional<std::u16string> page = FetchPage(address, stillWanted);
+    // The emptied list waits up to a frame to be painted: a page that arrives within it replaces the
+    // old titles with its first ones in one paint instead of two.
+    const PaintingHeld emptiedList(List1);
+    sinceListPaint_.start();
+    const std::optional<std::u16string> page = FetchPage(address, stillWanted, [this] { PumpDuringIndexFetch(); });
     if (!page) {
         return false;
     }
