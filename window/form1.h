@@ -138,6 +138,6 @@ private:
     StoreList chapterAddresses_;
     StoreCaption chapterCounter_{QStringLiteral("0")};
     StoreList catalogueAddresses_;
-    QString indexAddress_; // the index page that filled the chapter lists
-    QElapsedTimer sinceListPaint_;
+    QString indexAddress_;         // the index page that filled the chapter lists
+    QElapsedTimer sinceListPaint_; // since the chapter list was last painted, or emptied by an open
 };

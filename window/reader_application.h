@@ -22,6 +22,9 @@ private:
 class FontConfigurationAhead {
 protected:
     FontConfigurationAhead();
+    ~FontConfigurationAhead() { Join(); }
+    FontConfigurationAhead(const FontConfigurationAhead&) = delete;
+    FontConfigurationAhead& operator=(const FontConfigurationAhead&) = delete;
     void Join();
 
 private:
