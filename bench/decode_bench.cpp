@@ -52,30 +52,24 @@ std::u16string IconvUtf8(const std::string& body) {
     return out;
 }
 
+// Decodes the body once per iteration with the given converter.
+template <typename Decode> void DecodeLoop(benchmark::State& state, const std::string& body, Decode decode) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(decode(body));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
+}
+
 void BM_InUseGbk(benchmark::State& state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(MIYXMLHTTP::DecodeBody(GbkBody(), MIYXMLHTTP::Charset::Gbk));
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * GbkBody().size()));
+    DecodeLoop(state, GbkBody(),
+               [](const std::string& b) { return MIYXMLHTTP::DecodeBody(b, MIYXMLHTTP::Charset::Gbk); });
 }
-void BM_IcuGbk(benchmark::State& state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(IcuGbk(GbkBody()));
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * GbkBody().size()));
-}
+void BM_IcuGbk(benchmark::State& state) { DecodeLoop(state, GbkBody(), IcuGbk); }
 void BM_InUseUtf8(benchmark::State& state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(MIYXMLHTTP::DecodeBody(Utf8Body(), MIYXMLHTTP::Charset::Utf8));
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Utf8Body().size()));
+    DecodeLoop(state, Utf8Body(),
+               [](const std::string& b) { return MIYXMLHTTP::DecodeBody(b, MIYXMLHTTP::Charset::Utf8); });
 }
-void BM_IconvUtf8(benchmark::State& state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(IconvUtf8(Utf8Body()));
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Utf8Body().size()));
-}
+void BM_IconvUtf8(benchmark::State& state) { DecodeLoop(state, Utf8Body(), IconvUtf8); }
 
 BENCHMARK(BM_InUseGbk);
 BENCHMARK(BM_IcuGbk);
@@ -85,14 +79,10 @@ BENCHMARK(BM_IconvUtf8);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     // At most 1: the converter in use is the faster one.
-    RatioReporter reporter({
-        {"decode 2 MB GBK: in use (iconv) / ICU", "BM_InUseGbk", "BM_IcuGbk", 1.0},
-        {"decode 2 MB UTF-8: in use (ICU) / iconv", "BM_InUseUtf8", "BM_IconvUtf8", 1.0},
-    });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return RunAndPrintRatios(argc, argv,
+                             {
+                                 {"decode 2 MB GBK: in use (iconv) / ICU", "BM_InUseGbk", "BM_IcuGbk", 1.0},
+                                 {"decode 2 MB UTF-8: in use (ICU) / iconv", "BM_InUseUtf8", "BM_IconvUtf8", 1.0},
+                             });
 }

@@ -73,14 +73,11 @@ BENCHMARK(BM_ChapterText);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter({
-        {"index scan, table layout, 10,000 entries / linear pass", "BM_ScanTable", "BM_LinearPassTable", 3.0},
-        {"index scan, list layout, 10,000 entries / linear pass", "BM_ScanList", "BM_LinearPassList", 3.0},
-        {"chapter text, 2,000 paragraphs / linear pass", "BM_ChapterText", "BM_LinearPassChapter", 8.0},
-    });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return RunAndPrintRatios(
+        argc, argv,
+        {
+            {"index scan, table layout, 10,000 entries / linear pass", "BM_ScanTable", "BM_LinearPassTable", 3.0},
+            {"index scan, list layout, 10,000 entries / linear pass", "BM_ScanList", "BM_LinearPassList", 3.0},
+            {"chapter text, 2,000 paragraphs / linear pass", "BM_ChapterText", "BM_LinearPassChapter", 8.0},
+        });
 }

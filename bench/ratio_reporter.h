@@ -51,3 +51,13 @@ private:
     std::vector<Ratio> ratios_;
     std::map<std::string, double> seconds_;
 };
+
+// The main of a benchmark program: runs every registered benchmark, then prints the ratios.
+inline int RunAndPrintRatios(int argc, char** argv, std::vector<RatioReporter::Ratio> ratios) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter(std::move(ratios));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}
