@@ -52,6 +52,9 @@ CurlLibrary Load() {
     Bind(library, "curl_url_get", curl.url_get);
     Bind(library, "curl_url_cleanup", curl.url_cleanup);
     Bind(library, "curl_free", curl.free);
+    Bind(library, "curl_multi_setopt", curl.multi_setopt);
+    Bind(library, "curl_multi_socket_action", curl.multi_socket_action);
+    Bind(library, "curl_getdate", curl.getdate);
     if (curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         SetupFailed("curl_global_init");
     }

@@ -28,6 +28,10 @@ struct CurlLibrary {
     decltype(&::curl_url_get) url_get;
     decltype(&::curl_url_cleanup) url_cleanup;
     decltype(&::curl_free) free;
+    // The event-driven interface that whole-book downloads run on.
+    decltype(&::curl_multi_setopt) multi_setopt;
+    decltype(&::curl_multi_socket_action) multi_socket_action;
+    decltype(&::curl_getdate) getdate;
 };
 
 // Loaded and initialised once; a libcurl that cannot be loaded or initialised is the client set-up
