@@ -84,6 +84,16 @@ public:
     void Label6_Click();
     void Label7_Click();
 
+    // The book whose chapters the lists hold, complete once a fill has ended: its title is the
+    // catalogue's for a catalogue pick, otherwise the index page's <title>.
+    struct Book {
+        QString title;
+        QString indexAddress;
+        bool complete = false;
+    };
+    const Book& ListedBook() const { return listedBook_; }
+    const ReaderSettings& Settings() const { return settings_; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -139,5 +149,6 @@ private:
     StoreCaption chapterCounter_{QStringLiteral("0")};
     StoreList catalogueAddresses_;
     QString indexAddress_;         // the index page that filled the chapter lists
+    Book listedBook_;
     QElapsedTimer sinceListPaint_; // since the chapter list was last painted, or emptied by an open
 };

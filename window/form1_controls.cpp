@@ -1,6 +1,7 @@
 // Building the window: every control in its container, with its place, colours, fonts and first text.
 #include "form1.h"
 
+#include "book_downloads.h"
 #include "catalogue.h"
 #include "reader_font.h"
 #include "twips.h"
@@ -102,6 +103,7 @@ Form1::Form1(ReaderSettings settings, Form1Seams seams, QWidget* parent)
     setTabOrder(Command2, Text5);
     Text4->setFocus(); // where the focus stands when the window is first shown
     ConnectHandlers();
+    new BookDownloads(*this);
 }
 
 void Form1::BuildHeaderBand() {

@@ -4,6 +4,7 @@
 #include "chapter_index.h"
 #include "fetch_page_text.h"
 #include "list_entries.h"
+#include "page_title.h"
 #include "text_conversion.h"
 #include "text_primitives.h"
 
@@ -103,6 +104,7 @@ void Form1::EmptyChapterLists() {
     List2->clear();
     emptyingLists_ = false;
     Label13->SetCaption(ToQString(NumberToText(int32_t{0})));
+    listedBook_ = Book{};
 }
 
 bool Form1::OpenIndexPage(quint64 generation) {
@@ -127,6 +129,9 @@ bool Form1::OpenIndexPage(quint64 generation) {
         if (stillWanted() && Find(1, *page, ListLayoutSignature) != 0) {
             ExtractChapterIndex(*page, ListLayoutMarkers, fill);
         }
+    }
+    if (stillWanted()) {
+        listedBook_ = Book{ToQString(PageTitle(*page)), address, true};
     }
     return stillWanted();
 }
@@ -163,6 +168,7 @@ void Form1::List3_Click() {
             if (!OpenIndexPage(generation)) {
                 return;
             }
+            listedBook_.title = EntryAt(List3, SelectedIndex(List3));
             Frame5->lower();
             Label2->SetCaption(QStringLiteral("正在阅读： ") + EntryAt(List3, SelectedIndex(List3)) +
                                QStringLiteral(" ‖ 共") + Label13->Caption() + QStringLiteral("章"));
