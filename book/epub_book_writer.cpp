@@ -54,6 +54,7 @@ QString ChapterFile(std::size_t index) { return QStringLiteral("text/%1.xhtml").
 void StartXhtml(QXmlStreamWriter& xml, const QString& title) {
     xml.writeStartDocument();
     xml.writeDTD(QStringLiteral("<!DOCTYPE html>"));
+    xml.writeDefaultNamespace(QLatin1String(XhtmlNamespace));
     xml.writeStartElement(QLatin1String(XhtmlNamespace), QStringLiteral("html"));
     xml.writeNamespace(QLatin1String(OpsNamespace), QStringLiteral("epub"));
     xml.writeAttribute(QStringLiteral("xml:lang"), QStringLiteral("zh-CN"));
@@ -138,8 +139,7 @@ private:
             return 0;
         case ZIP_SOURCE_READ: {
             const QByteArray& xhtml = self.Xhtml(entry.index);
-            const qsizetype count =
-                std::min<qsizetype>(static_cast<qsizetype>(length), xhtml.size() - entry.offset);
+            const qsizetype count = std::min<qsizetype>(static_cast<qsizetype>(length), xhtml.size() - entry.offset);
             std::memcpy(data, xhtml.constData() + entry.offset, static_cast<std::size_t>(count));
             entry.offset += count;
             return count;
@@ -176,12 +176,13 @@ private:
 };
 
 QByteArray ContainerXml() {
-    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                             "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
-                             "  <rootfiles>\n"
-                             "    <rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>\n"
-                             "  </rootfiles>\n"
-                             "</container>\n");
+    return QByteArrayLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
+        "  <rootfiles>\n"
+        "    <rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>\n"
+        "  </rootfiles>\n"
+        "</container>\n");
 }
 
 QByteArray PackageDocument(const BookSource& book, const QString& title, const QString& identifier) {
@@ -318,7 +319,8 @@ public:
 
     // The bytes must live until Close.
     void AddKept(const char* name, const QByteArray& bytes, bool compressed) {
-        zip_source_t* source = zip_source_buffer(archive_, bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0);
+        zip_source_t* source =
+            zip_source_buffer(archive_, bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0);
         Add(name, source, compressed);
     }
 
@@ -357,9 +359,9 @@ private:
         if (system != 0 && zip_error_system_type(zip_get_error(archive_)) == ZIP_ET_SYS) {
             file_.Fail(system);
         }
-        throw Failure(DownloadFailureNumber::WriteFailed,
-                      std::string("书没有保存：生成 EPUB 文件时出错（") + zip_strerror(archive_) +
-                          "）。\n已下载的章节仍保存在缓存中。");
+        throw Failure(DownloadFailureNumber::WriteFailed, std::string("书没有保存：生成 EPUB 文件时出错（") +
+                                                              zip_strerror(archive_) +
+                                                              "）。\n已下载的章节仍保存在缓存中。");
     }
 
     const TempBookFile& file_;
@@ -373,11 +375,10 @@ MissingChapters WriteEpubBook(const BookSource& book, const std::filesystem::pat
     file.CloseForPathWriter();
     const QString title = XmlText(QString::fromStdU16String(book.title));
     // The same book gets the same identifier each time it is saved, so a reader knows it again.
-    const QString identifier =
-        QStringLiteral("urn:uuid:") +
-        QUuid::createUuidV5(QUuid(QStringLiteral("{6ba7b811-9dad-11d1-80b4-00c04fd430c8}")),
-                            QString::fromStdU16String(book.indexAddress))
-            .toString(QUuid::WithoutBraces);
+    const QString identifier = QStringLiteral("urn:uuid:") +
+                               QUuid::createUuidV5(QUuid(QStringLiteral("{6ba7b811-9dad-11d1-80b4-00c04fd430c8}")),
+                                                   QString::fromStdU16String(book.indexAddress))
+                                   .toString(QUuid::WithoutBraces);
     const QByteArray mimetype = QByteArrayLiteral("application/epub+zip");
     const QByteArray container = ContainerXml();
     const QByteArray package = PackageDocument(book, title, identifier);

@@ -15,5 +15,7 @@ std::string ContentChapterPage(int chapter, int paragraphs, const std::string& c
 std::string ChapterTitle(int chapter);
 std::string Paragraph(int chapter, int paragraph);
 std::string GbkBytes(const std::string& utf8);
+// The other way, from GB18030; empty when the bytes are not valid GB18030.
+std::string Utf8FromGb18030(const std::string& gb18030);
 
 } // namespace SamplePages
