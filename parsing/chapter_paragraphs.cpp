@@ -5,8 +5,7 @@ namespace Module1 {
 namespace {
 
 bool IsBlank(char16_t c) {
-    return c == u' ' || c == u'\t' || c == u'\f' || c == u'\v' || c == u'\u00A0' || c == u'\u3000' ||
-           c == u'\uFEFF';
+    return c == u' ' || c == u'\t' || c == u'\f' || c == u'\v' || c == u'\u00A0' || c == u'\u3000' || c == u'\uFEFF';
 }
 
 std::u16string_view Trimmed(std::u16string_view line) {

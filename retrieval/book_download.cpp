@@ -228,7 +228,8 @@ void BookDownload::PageDone(std::size_t index, TransferResult& result) {
         PageFailed(index, result.failure, false);
     } else if (result.status == 429 || result.status == 503) {
         Host& host = hosts_[h];
-        const milliseconds asked = RetryAfterDelay(result.retryAfter, std::time(nullptr)).value_or(std::chrono::seconds(0));
+        const milliseconds asked =
+            RetryAfterDelay(result.retryAfter, std::time(nullptr)).value_or(std::chrono::seconds(0));
         host.nextStart = std::max(host.nextStart, Clock::now() + asked);
         // For the rest of the download: fewer transfers at once and longer gaps.
         if (!host.slowed) {
@@ -243,13 +244,15 @@ void BookDownload::PageDone(std::size_t index, TransferResult& result) {
     } else if (result.status >= 400) {
         PageFailed(index, "网站返回错误 HTTP " + std::to_string(result.status), !Retriable(result.status));
     } else {
-        const std::u16string page =
-            result.body.empty() ? std::u16string() : DecodeBody(result.body, ChooseCharset(result.body, result.contentType));
+        const std::u16string page = result.body.empty()
+                                        ? std::u16string()
+                                        : DecodeBody(result.body, ChooseCharset(result.body, result.contentType));
         result.body = std::string(); // the page text is all that is kept of it
         const std::u16string pageAddress = Utf8ToText(p.pageAddress);
         Module1::ChapterPagePart part = rule_(page, pageAddress, chapters_[index].title);
-        const bool blank = std::all_of(part.text.begin(), part.text.end(),
-                                       [](char16_t c) { return c == u' ' || c == u'\r' || c == u'\n' || c == u'\u3000'; });
+        const bool blank = std::all_of(part.text.begin(), part.text.end(), [](char16_t c) {
+            return c == u' ' || c == u'\r' || c == u'\n' || c == u'\u3000';
+        });
         if (blank && !part.nextPageAddress) {
             PageFailed(index, "网页中没有找到章节正文", false);
         } else {
@@ -303,8 +306,8 @@ void BookDownload::PageFailed(std::size_t index, std::string reason, bool perman
     }
     SetState(index, ChapterState::Waiting);
     const int shift = std::min(p.attempts - 1, 20);
-    const long long backoff = std::min<long long>(static_cast<long long>(options_.backoffBaseMs) << shift,
-                                                  options_.backoffMaxMs);
+    const long long backoff =
+        std::min<long long>(static_cast<long long>(options_.backoffBaseMs) << shift, options_.backoffMaxMs);
     // Jitter keeps many chapters that failed together from coming back together.
     std::uniform_real_distribution<double> jitter(0.5, 1.5);
     const milliseconds wait = std::max(atLeast, milliseconds(static_cast<long long>(backoff * jitter(random_))));

@@ -27,8 +27,8 @@ struct DownloadCounts {
     int32_t waiting = 0;
     int32_t fetching = 0;
     int32_t failed = 0;
-    int32_t fromCache = 0;      // of done: found in the cache when the download started
-    std::uint64_t bytes = 0;    // received so far
+    int32_t fromCache = 0;       // of done: found in the cache when the download started
+    std::uint64_t bytes = 0;     // received so far
     int32_t fetchedChapters = 0; // of done: fetched by this download
 };
 

@@ -29,9 +29,8 @@ std::string FolderName(std::string_view address) {
 }
 
 [[noreturn]] void Unwritable(const std::filesystem::path& folder, int error) {
-    throw Failure(DownloadFailureNumber::CacheUnwritable,
-                  "无法写入章节缓存文件夹，已下载的章节无法保存。\n文件夹：" + folder.string() +
-                      "\n原因：" + std::strerror(error));
+    throw Failure(DownloadFailureNumber::CacheUnwritable, "无法写入章节缓存文件夹，已下载的章节无法保存。\n文件夹：" +
+                                                              folder.string() + "\n原因：" + std::strerror(error));
 }
 
 class File {
@@ -114,8 +113,7 @@ std::optional<std::string_view> ChapterCache::Read(int32_t position, std::string
         got += static_cast<std::size_t>(read);
     }
     const std::string_view stored(buffer);
-    if (stored.size() <= addressUtf8.size() || !stored.starts_with(addressUtf8) ||
-        stored[addressUtf8.size()] != '\n') {
+    if (stored.size() <= addressUtf8.size() || !stored.starts_with(addressUtf8) || stored[addressUtf8.size()] != '\n') {
         return std::nullopt;
     }
     return stored.substr(addressUtf8.size() + 1);
@@ -129,8 +127,8 @@ void ChapterCache::Store(int32_t position, std::string_view addressUtf8, std::st
     if (file.Get() < 0) {
         Unwritable(folder_, errno);
     }
-    const bool written = WriteAll(file.Get(), addressUtf8) && WriteAll(file.Get(), "\n") &&
-                         WriteAll(file.Get(), paragraphsUtf8);
+    const bool written =
+        WriteAll(file.Get(), addressUtf8) && WriteAll(file.Get(), "\n") && WriteAll(file.Get(), paragraphsUtf8);
     const int writeError = errno;
     if (::close(file.Release()) != 0 || !written) {
         const int error = written ? errno : writeError;

@@ -7,16 +7,16 @@ namespace MIYXMLHTTP {
 
 // How politely a whole-book download treats one site.
 struct HostLimits {
-    int connections = 4;  // transfers at once
+    int connections = 4;   // transfers at once
     int pacingMinMs = 200; // the gap between two requests' starts is drawn from [min, max]
     int pacingMaxMs = 400;
 };
 
 struct DownloadOptions {
-    HostLimits limits;                          // for every host not named below
+    HostLimits limits;                         // for every host not named below
     std::map<std::string, HostLimits> perHost; // by host name (as in the address, without port)
-    int retries = 3;                            // further attempts after a chapter's first failure
-    int backoffBaseMs = 1000;                   // the first retry's wait; doubled for each further one
+    int retries = 3;                           // further attempts after a chapter's first failure
+    int backoffBaseMs = 1000;                  // the first retry's wait; doubled for each further one
     int backoffMaxMs = 60'000;
     int slowedGapMs = 1000; // the least gap between requests to a host that answered 429 or 503
 };

@@ -38,8 +38,7 @@ struct TransferEngine::Transfer {
         constexpr std::string_view Name = "retry-after:";
         if (line.starts_with("HTTP/")) {
             self->result.retryAfter.clear(); // a redirect's header belongs to the response before
-        } else if (line.size() > Name.size() &&
-                   std::equal(Name.begin(), Name.end(), line.begin(), [](char a, char b) {
+        } else if (line.size() > Name.size() && std::equal(Name.begin(), Name.end(), line.begin(), [](char a, char b) {
                        return a == std::tolower(static_cast<unsigned char>(b));
                    })) {
             std::string_view value = line.substr(Name.size());

@@ -148,7 +148,7 @@ private:
     StoreList chapterAddresses_;
     StoreCaption chapterCounter_{QStringLiteral("0")};
     StoreList catalogueAddresses_;
-    QString indexAddress_;         // the index page that filled the chapter lists
+    QString indexAddress_; // the index page that filled the chapter lists
     Book listedBook_;
     QElapsedTimer sinceListPaint_; // since the chapter list was last painted, or emptied by an open
 };

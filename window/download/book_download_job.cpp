@@ -164,8 +164,9 @@ void BookDownloadJob::WriteBook() {
                            .arg(missing.size()) +
                        MissingReport(missing);
         }
-        progress_->SetStatus(missing.empty() ? QStringLiteral("已保存，全部章节都已下载。")
-                                             : QStringLiteral("已保存，缺少 %1 章（书中已标明）。").arg(missing.size()));
+        progress_->SetStatus(missing.empty()
+                                 ? QStringLiteral("已保存，全部章节都已下载。")
+                                 : QStringLiteral("已保存，缺少 %1 章（书中已标明）。").arg(missing.size()));
         UpdateButtons();
         showMessage_(progress_, message);
         emit ended();

@@ -13,8 +13,6 @@
 #include <memory>
 #include <vector>
 
-
-
 // One book's download, from the first chapter fetched to the closing message: it runs the download
 // into the cache, shows it in its progress window, lets the reader retry what is missing or write the
 // book with the gaps marked, writes the book from the cache and says what became of every chapter.

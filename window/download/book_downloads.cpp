@@ -49,7 +49,9 @@ BookDownloads::BookDownloads(Form1& form) : QObject(&form), form_(form), menu_(n
 
 BookDownloads::~BookDownloads() = default;
 
-BookDownloads& BookDownloads::Of(Form1& form) { return *form.findChild<BookDownloads*>(QString(), Qt::FindDirectChildrenOnly); }
+BookDownloads& BookDownloads::Of(Form1& form) {
+    return *form.findChild<BookDownloads*>(QString(), Qt::FindDirectChildrenOnly);
+}
 
 TransferLoop& BookDownloads::Loop() {
     if (loop_ == nullptr) {

@@ -100,9 +100,10 @@ void DownloadProgressWindow::Show(const MIYXMLHTTP::BookDownload& download) {
         const double chaptersPerSecond = static_cast<double>(counts.fetchedChapters - first.chapters) / seconds;
         traffic += QStringLiteral(" · 速度 %1/秒").arg(ByteCountText(static_cast<std::uint64_t>(bytesPerSecond)));
         const int32_t left = counts.waiting + counts.fetching;
-        traffic += chaptersPerSecond > 0
-                       ? QStringLiteral(" · 剩余约 %1").arg(DurationText(static_cast<qint64>(left / chaptersPerSecond) + 1))
-                       : QStringLiteral(" · 剩余时间计算中");
+        traffic +=
+            chaptersPerSecond > 0
+                ? QStringLiteral(" · 剩余约 %1").arg(DurationText(static_cast<qint64>(left / chaptersPerSecond) + 1))
+                : QStringLiteral(" · 剩余时间计算中");
     }
     trafficLabel->setText(traffic);
 

@@ -25,10 +25,10 @@ public:
     void Show(const MIYXMLHTTP::BookDownload& download);
     void SetStatus(const QString& status);
 
-    QLabel* countsLabel;    // done, waiting, fetching, failed
-    QLabel* trafficLabel;   // bytes, speed, time left
-    QLabel* hostsLabel;     // hosts slowed down
-    QLabel* statusLabel;    // what the download is doing or has done
+    QLabel* countsLabel;  // done, waiting, fetching, failed
+    QLabel* trafficLabel; // bytes, speed, time left
+    QLabel* hostsLabel;   // hosts slowed down
+    QLabel* statusLabel;  // what the download is doing or has done
     QProgressBar* progressBar;
     QListWidget* missingList; // one row per missing chapter: number, title, address, reason
     QPushButton* cancelButton;
