@@ -23,6 +23,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -316,6 +318,51 @@ TEST_F(SlowBook, resumeAfterCancelFetchesOnlyWhatWasMissing) {
     // Emptied from the progress window, the cache holds nothing of the book any more.
     QTest::mouseClick(Progress()->emptyCacheButton, Qt::LeftButton);
     EXPECT_FALSE(std::filesystem::exists(Job()->Cache().Folder()));
+}
+
+// A site that counts how many of its chapters are being served at once.
+class BusySite : public BookDownloadTest {
+protected:
+    void SetUp() override {
+        BookDownloadTest::SetUp();
+        for (int n = 1; n <= 10; ++n) {
+            const std::string title = "第" + std::to_string(n) + "章";
+            const std::string path = "/busy/" + std::to_string(n) + ".html";
+            site_.chapters.push_back({title, path, {title + "的正文。"}});
+            const std::string page = BookSite::ChapterPage(title, site_.chapters.back().paragraphs);
+            site_.server.server.Get(path, [this, path, page](const httplib::Request&, httplib::Response& response) {
+                site_.Count(path);
+                const int now = ++serving_;
+                int most = mostAtOnce_.load();
+                while (now > most && !mostAtOnce_.compare_exchange_weak(most, now)) {
+                }
+                std::this_thread::sleep_for(150ms);
+                --serving_;
+                response.set_content(page, "text/html; charset=utf-8");
+            });
+        }
+        OpenBook("忙碌的网站");
+    }
+
+    std::atomic<int> serving_{0};
+    std::atomic<int> mostAtOnce_{0};
+};
+
+TEST_F(BusySite, connectionsPerHostAndPacingHold) {
+    Downloads().options.limits = {2, 25, 35};
+    DownloadByCtrlS();
+    ASSERT_TRUE(WaitForWritten());
+    EXPECT_EQ(mostAtOnce_.load(), 2);
+    std::vector<std::chrono::steady_clock::time_point> starts;
+    for (int n = 1; n <= 10; ++n) {
+        const auto times = site_.Times("/busy/" + std::to_string(n) + ".html");
+        ASSERT_EQ(times.size(), 1u);
+        starts.push_back(times.front());
+    }
+    std::sort(starts.begin(), starts.end());
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        EXPECT_GE(starts[i] - starts[i - 1], 20ms) << "requests " << i << " and " << i + 1 << " came too close";
+    }
 }
 
 // Characters that break careless writers, in titles and text, and two chapters of one title.
