@@ -21,7 +21,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -76,7 +78,8 @@ DownloadRun Download(LoopbackServer& server, const std::filesystem::path& cacheR
     const bool peakReset = ResetPeak();
     long sampledPeak = idle;
     QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&sampledPeak] { sampledPeak = std::max(sampledPeak, StatusKb("VmRSS:")); });
+    QObject::connect(&sampler, &QTimer::timeout,
+                     [&sampledPeak] { sampledPeak = std::max(sampledPeak, StatusKb("VmRSS:")); });
     sampler.start(20);
     QElapsedTimer clock;
     clock.start();
@@ -91,6 +94,32 @@ DownloadRun Download(LoopbackServer& server, const std::filesystem::path& cacheR
     run.done = download.Counts().done;
     run.failed = download.Counts().failed;
     return run;
+}
+
+// A chapter page whose text is as varied as a novel's: characters drawn from the 3,000 most used
+// range, with commas and full stops. The sample pages repeat eight phrases, which compress several
+// times faster than real text and would make any cost beside compression look large.
+std::string NovelChapterPage(int chapter) {
+    std::minstd_rand random(static_cast<unsigned>(chapter));
+    std::uniform_int_distribution<int> character(0x4E00, 0x4E00 + 2999);
+    std::uniform_int_distribution<int> clause(6, 14);
+    std::string page = "<html><head><meta charset=\"utf-8\"></head><body><h1>" + SamplePages::ChapterTitle(chapter) +
+                       "</h1>\n<div id=\"chapterContent\" class=\"content\" itemprop=\"acticleBody\"><p>";
+    for (int paragraph = 0; paragraph < 30; ++paragraph) {
+        if (paragraph > 0) {
+            page += "</p><p>";
+        }
+        for (int clauses = 0; clauses < 9; ++clauses) {
+            for (int n = clause(random); n > 0; --n) {
+                const int c = character(random);
+                page += static_cast<char>(0xE0 | (c >> 12));
+                page += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                page += static_cast<char>(0x80 | (c & 0x3F));
+            }
+            page += clauses == 8 ? "。" : "，";
+        }
+    }
+    return page + "</p></div>\n</body></html>\n";
 }
 
 template <typename Work> double MedianSeconds(int rounds, Work work) {
@@ -110,8 +139,8 @@ void DeflateCache(const BookSource& book) {
     std::string stored;
     std::vector<unsigned char> out;
     for (std::size_t i = 0; i < book.chapters.size(); ++i) {
-        const auto text = book.cache.Read(static_cast<int32_t>(i + 1), MIYXMLHTTP::TextToUtf8(book.chapters[i].address),
-                                          stored);
+        const auto text =
+            book.cache.Read(static_cast<int32_t>(i + 1), MIYXMLHTTP::TextToUtf8(book.chapters[i].address), stored);
         z_stream z{};
         deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
         out.resize(deflateBound(&z, text->size()));
@@ -150,27 +179,36 @@ int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     LoopbackServer server;
     server.server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    // A body sent without waiting for the ACK of its headers, as web servers do (tcp_nodelay): else the
+    // loopback server's Nagle delay, 40 ms a page, would be measured as the reader's.
+    server.server.set_tcp_nodelay(true);
     server.server.Get(R"(/b\d+/(\d+)\.html)", [](const httplib::Request& request, httplib::Response& response) {
         std::this_thread::sleep_for(std::chrono::milliseconds(PageDelayMs));
-        response.set_content(SamplePages::ContentChapterPage(std::stoi(request.matches[1]), 30),
-                             "text/html; charset=utf-8");
+        // A type the server does not compress: its own brotli at the highest quality takes about as long
+        // as the page's 30 ms, and that would be measured as the reader's.
+        response.set_content(NovelChapterPage(std::stoi(request.matches[1])),
+                             "application/octet-stream; charset=utf-8");
     });
     server.Start();
     QTemporaryDir folder;
     const std::filesystem::path root = folder.path().toStdString();
 
-    const DownloadRun small = Download(server, root / "cache", 2000);
-    const DownloadRun large = Download(server, root / "cache", 10000);
-    const double limit = 2000.0 * PageDelayMs / 1000.0 / Connections;
+    // Fewer chapters may be asked for, to try a change quickly: book_download_bench SMALL LARGE.
+    const int smallCount = argc > 2 ? std::atoi(argv[1]) : 2000;
+    const int largeCount = argc > 2 ? std::atoi(argv[2]) : 10000;
+    const DownloadRun small = Download(server, root / "cache", smallCount);
+    const DownloadRun large = Download(server, root / "cache", largeCount);
+    const double limit = smallCount * PageDelayMs / 1000.0 / Connections;
 
     // The books, from the 10,000-chapter cache.
     std::vector<MIYXMLHTTP::BookChapter> chapters;
-    for (int n = 1; n <= 10000; ++n) {
+    const std::string largeBook = "/b" + std::to_string(largeCount) + "/";
+    for (int n = 1; n <= largeCount; ++n) {
         chapters.push_back({MIYXMLHTTP::Utf8ToText(SamplePages::ChapterTitle(n)),
-                            server.Address("/b10000/" + std::to_string(n) + ".html")});
+                            server.Address(largeBook + std::to_string(n) + ".html")});
     }
-    const MIYXMLHTTP::ChapterCache cache(root / "cache", server.Url("/b10000/index.html"));
-    const BookSource book{u"基准测试之书", server.Address("/b10000/index.html"), chapters, cache};
+    const MIYXMLHTTP::ChapterCache cache(root / "cache", server.Url(largeBook + "index.html"));
+    const BookSource book{u"基准测试之书", server.Address(largeBook + "index.html"), chapters, cache};
     std::uint64_t cachedBytes = 0;
     for (const auto& entry : std::filesystem::directory_iterator(cache.Folder())) {
         cachedBytes += entry.file_size();
@@ -188,16 +226,15 @@ int main(int argc, char* argv[]) {
     std::printf("peak resident over idle: 2,000 chapters %.1f MB, 10,000 chapters %.1f MB\n",
                 small.peakOverIdleKb / 1024.0, large.peakOverIdleKb / 1024.0);
     std::printf("cache of 10,000 chapters: %.1f MB; medians of %d rounds:\n", cachedBytes / 1048576.0, Rounds);
-    std::printf("  EPUB %.3f s, deflate of the cached bytes %.3f s; TXT %.3f s, copy of the cache files %.3f s\n",
-                epub, deflated, txt, copied);
+    std::printf("  EPUB %.3f s, deflate of the cached bytes %.3f s; TXT %.3f s, copy of the cache files %.3f s\n", epub,
+                deflated, txt, copied);
     std::printf("\n%-58s %10s %8s\n", "ratio", "measured", "target");
     const auto ratio = [](const char* label, double measured, double target) {
         std::printf("%-58s %9.2fx %7.2fx %s\n", label, measured, target, measured <= target ? "" : "OVER");
     };
     ratio("2,000-chapter download / (2,000 x 30 ms / 4)", small.seconds / limit, 1.3);
-    ratio("peak over idle, 10,000 / 2,000 chapters", static_cast<double>(large.peakOverIdleKb) /
-                                                         static_cast<double>(std::max(1L, small.peakOverIdleKb)),
-          1.5);
+    ratio("peak over idle, 10,000 / 2,000 chapters",
+          static_cast<double>(large.peakOverIdleKb) / static_cast<double>(std::max(1L, small.peakOverIdleKb)), 1.5);
     std::printf("%-58s %8.1fMB %6.1fMB %s\n", "peak over idle, 10,000 chapters", large.peakOverIdleKb / 1024.0, 100.0,
                 large.peakOverIdleKb <= 100 * 1024 ? "" : "OVER");
     ratio("EPUB of 10,000 chapters / deflate of the same bytes", epub / deflated, 1.5);

@@ -30,11 +30,11 @@ QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), 
 // XML 1.0 allows neither most control characters nor lone surrogates; a page may still hold them.
 QString XmlText(QString text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = text.at(i).unicode(); // read without detaching: most text needs no change
         const bool control = c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
         bool loneSurrogate = false;
         if (QChar::isHighSurrogate(c)) {
-            loneSurrogate = i + 1 >= text.size() || !text[i + 1].isLowSurrogate();
+            loneSurrogate = i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate();
             if (!loneSurrogate) {
                 ++i;
                 continue;
@@ -95,8 +95,10 @@ private:
         }
         const MIYXMLHTTP::BookChapter& chapter = book_.chapters[index];
         const QString heading = XmlText(FromUtf8(HeadingText(chapter, index)));
-        made_.clear();
-        QXmlStreamWriter xml(&made_);
+        // Written as UTF-16 and encoded once: the writer's own encoding, call by call, costs more than
+        // the compression of the result.
+        xhtml_.clear();
+        QXmlStreamWriter xml(&xhtml_);
         StartXhtml(xml, heading);
         xml.writeStartElement(QStringLiteral("section"));
         xml.writeAttribute(QLatin1String(OpsNamespace), QStringLiteral("type"), QStringLiteral("chapter"));
@@ -109,17 +111,20 @@ private:
             }
             xml.writeTextElement(QStringLiteral("p"), XmlText(FromUtf8(GapLine(chapter))));
         } else {
-            std::size_t start = 0;
-            while (start < text->size()) {
-                std::size_t end = text->find('\n', start);
-                if (end == std::string_view::npos) {
-                    end = text->size();
+            const QString paragraphs = XmlText(FromUtf8(*text));
+            qsizetype start = 0;
+            while (start < paragraphs.size()) {
+                qsizetype end = paragraphs.indexOf(QLatin1Char('\n'), start);
+                if (end < 0) {
+                    end = paragraphs.size();
                 }
-                xml.writeTextElement(QStringLiteral("p"), XmlText(FromUtf8(text->substr(start, end - start))));
+                xml.writeTextElement(QStringLiteral("p"),
+                                     QString::fromRawData(paragraphs.constData() + start, end - start));
                 start = end + 1;
             }
         }
         xml.writeEndDocument();
+        made_ = xhtml_.toUtf8();
         madeIndex_ = index;
         return made_;
     }
@@ -171,6 +176,7 @@ private:
     std::list<Entry> entries_; // stable addresses for libzip's callbacks
     std::optional<std::size_t> madeIndex_;
     QByteArray made_;
+    QString xhtml_;
     std::string stored_;
     zip_error_t error_{};
 };
