@@ -12,7 +12,7 @@ cd "$(dirname "$0")"
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libcurl4-openssl-dev libgtest-dev
           libbenchmark-dev libcpp-httplib-dev libicu-dev libfontconfig-dev fonts-noto-cjk xvfb xauth clang clang-format
-          libclang-rt-14-dev git xdg-utils)
+          libclang-rt-14-dev git xdg-utils libzip-dev epubcheck)
 
 install_missing() {
     local missing=()
@@ -58,6 +58,7 @@ bench)
     build build-bench -DREADER_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo # as the reader ships
     ./build-bench/bench/parsing_bench
     ./build-bench/bench/decode_bench
+    ./build-bench/bench/book_download_bench
     xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb sh -c \
         "./build-bench/bench/window_fill_bench && ./build-bench/bench/startup_bench build-bench/bench"
     ;;

@@ -55,6 +55,7 @@ DownloadProgressWindow::DownloadProgressWindow(const QString& bookTitle, QWidget
     }
     layout->addWidget(new QLabel(QStringLiteral("未能下载的章节："), this));
     missingList = new QListWidget(this);
+    missingList->setWordWrap(true); // a reason is worth reading whole
     layout->addWidget(missingList, 1);
     auto* buttons = new QHBoxLayout;
     cancelButton = new QPushButton(QStringLiteral("取消"), this);
