@@ -57,7 +57,8 @@ struct DownloadRun {
     int failed = 0;
 };
 
-DownloadRun Download(LoopbackServer& server, const std::filesystem::path& cacheRoot, int chapters) {
+// idleKb: the resident size of the idle process before any download.
+DownloadRun Download(LoopbackServer& server, const std::filesystem::path& cacheRoot, int chapters, long idleKb) {
     std::vector<MIYXMLHTTP::BookChapter> list;
     list.reserve(static_cast<std::size_t>(chapters));
     for (int n = 1; n <= chapters; ++n) {
@@ -74,7 +75,7 @@ DownloadRun Download(LoopbackServer& server, const std::filesystem::path& cacheR
     QEventLoop events;
     download.OnFinished([&events] { events.quit(); });
 
-    const long idle = StatusKb("VmRSS:");
+    const long idle = idleKb;
     const bool peakReset = ResetPeak();
     long sampledPeak = idle;
     QTimer sampler;
@@ -182,6 +183,8 @@ int main(int argc, char* argv[]) {
     // A body sent without waiting for the ACK of its headers, as web servers do (tcp_nodelay): else the
     // loopback server's Nagle delay, 40 ms a page, would be measured as the reader's.
     server.server.set_tcp_nodelay(true);
+    // The test server's own log of every request's headers grows with the book; it is not the reader's.
+    server.server.set_logger([](const httplib::Request&, const httplib::Response&) {});
     server.server.Get(R"(/b\d+/(\d+)\.html)", [](const httplib::Request& request, httplib::Response& response) {
         std::this_thread::sleep_for(std::chrono::milliseconds(PageDelayMs));
         // A type the server does not compress: its own brotli at the highest quality takes about as long
@@ -196,8 +199,13 @@ int main(int argc, char* argv[]) {
     // Fewer chapters may be asked for, to try a change quickly: book_download_bench SMALL LARGE.
     const int smallCount = argc > 2 ? std::atoi(argv[1]) : 2000;
     const int largeCount = argc > 2 ? std::atoi(argv[2]) : 10000;
-    const DownloadRun small = Download(server, root / "cache", smallCount);
-    const DownloadRun large = Download(server, root / "cache", largeCount);
+    {
+        // libcurl loaded and one transfer made, as in a reader that has opened an index.
+        Download(server, root / "warm-up", 1, 0);
+    }
+    const long idle = StatusKb("VmRSS:");
+    const DownloadRun small = Download(server, root / "cache", smallCount, idle);
+    const DownloadRun large = Download(server, root / "cache", largeCount, idle);
     const double limit = smallCount * PageDelayMs / 1000.0 / Connections;
 
     // The books, from the 10,000-chapter cache.
@@ -223,8 +231,8 @@ int main(int argc, char* argv[]) {
     std::printf("2,000 chapters, %d ms a page, %d connections, no pacing: %.2f s (%d done, %d failed); least %.2f s\n",
                 PageDelayMs, Connections, small.seconds, small.done, small.failed, limit);
     std::printf("10,000 chapters, the same: %.2f s (%d done, %d failed)\n", large.seconds, large.done, large.failed);
-    std::printf("peak resident over idle: 2,000 chapters %.1f MB, 10,000 chapters %.1f MB\n",
-                small.peakOverIdleKb / 1024.0, large.peakOverIdleKb / 1024.0);
+    std::printf("peak resident over the idle process (%.1f MB): 2,000 chapters %.1f MB, 10,000 chapters %.1f MB\n",
+                idle / 1024.0, small.peakOverIdleKb / 1024.0, large.peakOverIdleKb / 1024.0);
     std::printf("cache of 10,000 chapters: %.1f MB; medians of %d rounds:\n", cachedBytes / 1048576.0, Rounds);
     std::printf("  EPUB %.3f s, deflate of the cached bytes %.3f s; TXT %.3f s, copy of the cache files %.3f s\n", epub,
                 deflated, txt, copied);
@@ -233,8 +241,10 @@ int main(int argc, char* argv[]) {
         std::printf("%-58s %9.2fx %7.2fx %s\n", label, measured, target, measured <= target ? "" : "OVER");
     };
     ratio("2,000-chapter download / (2,000 x 30 ms / 4)", small.seconds / limit, 1.3);
-    ratio("peak over idle, 10,000 / 2,000 chapters",
-          static_cast<double>(large.peakOverIdleKb) / static_cast<double>(std::max(1L, small.peakOverIdleKb)), 1.5);
+    // Flat is measured as growth: a ratio of two small peaks says more about noise than about memory.
+    const double growthMb = static_cast<double>(large.peakOverIdleKb - small.peakOverIdleKb) / 1024.0;
+    std::printf("%-58s %8.1fMB %6.1fMB %s\n", "peak over idle, growth from 2,000 to 10,000 chapters", growthMb, 10.0,
+                growthMb <= 10.0 ? "" : "OVER");
     std::printf("%-58s %8.1fMB %6.1fMB %s\n", "peak over idle, 10,000 chapters", large.peakOverIdleKb / 1024.0, 100.0,
                 large.peakOverIdleKb <= 100 * 1024 ? "" : "OVER");
     ratio("EPUB of 10,000 chapters / deflate of the same bytes", epub / deflated, 1.5);

@@ -247,7 +247,7 @@ void BookDownload::PageDone(std::size_t index, TransferResult& result) {
         const std::u16string page = result.body.empty()
                                         ? std::u16string()
                                         : DecodeBody(result.body, ChooseCharset(result.body, result.contentType));
-        result.body = std::string(); // the page text is all that is kept of it
+        std::string().swap(result.body); // the page text is all that is kept of it
         const std::u16string pageAddress = Utf8ToText(p.pageAddress);
         Module1::ChapterPagePart part = rule_(page, pageAddress, chapters_[index].title);
         const bool blank = std::all_of(part.text.begin(), part.text.end(), [](char16_t c) {
@@ -323,7 +323,7 @@ void BookDownload::PageFailed(std::size_t index, std::string reason, bool perman
 void BookDownload::Complete(std::size_t index) {
     Progress& p = progress_[index];
     const std::string paragraphs = TextToUtf8(Module1::ChapterParagraphs(p.text));
-    p.text = std::u16string();
+    std::u16string().swap(p.text); // an assignment would keep the storage, and 10,000 chapters add up
     try {
         cache_.Store(static_cast<int32_t>(index + 1), TextToUtf8(chapters_[index].address), paragraphs);
     } catch (const Failure& failure) {
