@@ -236,9 +236,11 @@ void BookDownload::PageDone(std::size_t index, TransferResult& result) {
             host.slowed = true;
             slowedHosts_.push_back(host.name);
         }
+        constexpr int LongestGapMs = 30'000; // a host that keeps refusing is still asked now and then
         host.limits.connections = std::max(1, host.limits.connections / 2);
-        host.limits.pacingMinMs = std::max(options_.slowedGapMs, host.limits.pacingMinMs * 2);
-        host.limits.pacingMaxMs = std::max(host.limits.pacingMinMs, host.limits.pacingMaxMs * 2);
+        host.limits.pacingMinMs = std::min(LongestGapMs, std::max(options_.slowedGapMs, host.limits.pacingMinMs * 2));
+        host.limits.pacingMaxMs =
+            std::min(LongestGapMs, std::max(host.limits.pacingMinMs, host.limits.pacingMaxMs * 2));
         PageFailed(index, "网站暂时拒绝下载（HTTP " + std::to_string(result.status) + "，请求过于频繁或服务器繁忙）",
                    false, asked);
     } else if (result.status >= 400) {

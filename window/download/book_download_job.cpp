@@ -17,8 +17,9 @@ constexpr int RefreshMs = 250; // the numbers move smoothly without costing the 
 BookDownloadJob::BookDownloadJob(MIYXMLHTTP::TransferEngine& engine, std::filesystem::path cacheRoot,
                                  std::u16string indexAddress, std::vector<MIYXMLHTTP::BookChapter> chapters,
                                  BookFileChoice choice, MIYXMLHTTP::DownloadOptions options,
-                                 Module1::ChapterPageRule rule, ShowMessage showMessage, QWidget* window)
-    : QObject(window), choice_(std::move(choice)), indexAddress_(std::move(indexAddress)),
+                                 Module1::ChapterPageRule rule, ShowMessage showMessage, QWidget* window,
+                                 QObject* owner)
+    : QObject(owner), choice_(std::move(choice)), indexAddress_(std::move(indexAddress)),
       cache_(std::move(cacheRoot), MIYXMLHTTP::TextToUtf8(indexAddress_)),
       download_(std::make_unique<MIYXMLHTTP::BookDownload>(engine, cache_, std::move(chapters), std::move(options),
                                                            std::move(rule))),

@@ -24,7 +24,7 @@ public:
     BookDownloadJob(MIYXMLHTTP::TransferEngine& engine, std::filesystem::path cacheRoot, std::u16string indexAddress,
                     std::vector<MIYXMLHTTP::BookChapter> chapters, BookFileChoice choice,
                     MIYXMLHTTP::DownloadOptions options, Module1::ChapterPageRule rule, ShowMessage showMessage,
-                    QWidget* window);
+                    QWidget* window, QObject* owner);
     ~BookDownloadJob() override;
 
     // False, with the reason shown, when the cache cannot take chapters.
@@ -34,6 +34,7 @@ public:
     const MIYXMLHTTP::BookDownload& Download() const { return *download_; }
     const MIYXMLHTTP::ChapterCache& Cache() const { return cache_; }
     bool Written() const { return written_; }
+    const std::u16string& IndexAddress() const { return indexAddress_; }
 
 signals:
     // The book was written, or the download given up for good; the job may go.

@@ -47,7 +47,11 @@ BookDownloads::BookDownloads(Form1& form) : QObject(&form), form_(form), menu_(n
     connect(save, &QShortcut::activated, this, &BookDownloads::DownloadListedBook);
 }
 
-BookDownloads::~BookDownloads() = default;
+BookDownloads::~BookDownloads() {
+    // Downloads stop before the transfer loop they run on goes.
+    qDeleteAll(findChildren<BookDownloadJob*>(QString(), Qt::FindDirectChildrenOnly));
+    delete loop_;
+}
 
 BookDownloads& BookDownloads::Of(Form1& form) {
     return *form.findChild<BookDownloads*>(QString(), Qt::FindDirectChildrenOnly);
@@ -69,6 +73,16 @@ void BookDownloads::DownloadListedBook() {
     proposal.title = listed.title.trimmed().isEmpty() ? QStringLiteral("小说") : listed.title.trimmed();
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     proposal.path = QDir(folder).filePath(ProposedFileName(proposal.title) + QStringLiteral(".txt"));
+    const std::u16string indexAddress = listed.indexAddress.toStdU16String();
+    // The same book twice at once would fetch every chapter twice.
+    for (BookDownloadJob* running : findChildren<BookDownloadJob*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (running->IndexAddress() == indexAddress && running->Download().Running()) {
+            running->ProgressWindow()->show();
+            running->ProgressWindow()->raise();
+            running->ProgressWindow()->activateWindow();
+            return;
+        }
+    }
     const std::optional<BookFileChoice> choice = chooseFile(&form_, proposal);
     if (!choice) {
         return;
@@ -77,13 +91,12 @@ void BookDownloads::DownloadListedBook() {
     std::vector<MIYXMLHTTP::BookChapter> chapters;
     const int count = std::min(form_.List1->count(), form_.List2->count());
     chapters.reserve(static_cast<std::size_t>(count));
-    const std::u16string indexAddress = listed.indexAddress.toStdU16String();
     for (int i = 0; i < count; ++i) {
         chapters.push_back({form_.List1->text(i).toStdU16String(),
                             MIYXMLHTTP::ResolveAddress(indexAddress, form_.List2->text(i).toStdU16String())});
     }
     auto* job = new BookDownloadJob(Loop().Engine(), cacheRoot, indexAddress, std::move(chapters), *choice, options,
-                                    pageRule, showMessage, &form_);
+                                    pageRule, showMessage, &form_, this);
     lastJob_ = job;
     if (!job->Start()) {
         lastJob_ = nullptr;
