@@ -90,6 +90,7 @@ protected:
 private:
     class ChapterListFill;
 
+    void BuildControls();
     void BuildHeaderBand();
     void BuildStatusBand();
     void BuildPaneRow();
@@ -115,17 +116,7 @@ private:
     void PumpDuringFill();
     // Runs a handler's steps. A failure is shown, unless a newer open has taken over, and the program
     // goes on with what the earlier steps wrote.
-    template <typename Steps, typename StillCurrent> void RunHandler(Steps steps, StillCurrent stillCurrent) {
-        try {
-            steps();
-        } catch (const Failure& failure) {
-            if (stillCurrent()) {
-                ShowFailure(failure);
-            }
-        } catch (const std::exception& unexpected) {
-            ShowUnexpectedFailure(unexpected.what());
-        }
-    }
+    void RunHandler(const std::function<void()>& steps, const std::function<bool()>& stillCurrent);
     void ShowFailure(const Failure& failure);
     void ShowUnexpectedFailure(const char* what);
 

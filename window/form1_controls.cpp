@@ -65,9 +65,7 @@ void Stack(std::initializer_list<QWidget*> topmostFirst) {
 
 } // namespace
 
-Form1::Form1(ReaderSettings settings, Form1Seams seams, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), settings_(std::move(settings)),
-      seams_(seams.WithDefaults()) {
+void Form1::BuildControls() {
     setWindowTitle(QStringLiteral("墨舟在线小说阅读器"));
     setFont(ReaderFont(9, 400));
     setAutoFillBackground(true);
@@ -101,7 +99,6 @@ Form1::Form1(ReaderSettings settings, Form1Seams seams, QWidget* parent)
     setTabOrder(Text2, Command2);
     setTabOrder(Command2, Text5);
     Text4->setFocus(); // where the focus stands when the window is first shown
-    ConnectHandlers();
 }
 
 void Form1::BuildHeaderBand() {
@@ -175,26 +172,4 @@ void Form1::BuildStoreFrame() {
     List2 = &chapterAddresses_;
     List4 = &catalogueAddresses_;
     Label13 = &chapterCounter_;
-}
-
-void Form1::ConnectHandlers() {
-    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    // Selection, not the current row: focus moving into a list makes a row current without the user
-    // choosing it.
-    connect(List3, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!List3->selectedItems().isEmpty()) {
-            List3_Click();
-        }
-    });
-    connect(List1, &ChapterListBox::rowSelectionChanged, this, [this] {
-        if (!emptyingLists_ && List1->SelectedRow() >= 0) {
-            List1_Click();
-        }
-    });
-    connect(Label10, &CaptionLabel::mouseMoved, this,
-            [this](int button, float x, float y) { Label10_MouseMove(button, x, y); });
-    connect(Label11, &CaptionLabel::clicked, this, [this] { Label11_Click(); });
-    connect(Label4, &CaptionLabel::clicked, this, [this] { Label4_Click(); });
-    connect(Label6, &CaptionLabel::clicked, this, [this] { Label6_Click(); });
-    connect(Label7, &CaptionLabel::clicked, this, [this] { Label7_Click(); });
 }

@@ -2,7 +2,6 @@
 #include "form1.h"
 
 #include "chapter_index.h"
-#include "fetch_page_text.h"
 #include "list_entries.h"
 #include "text_conversion.h"
 #include "text_primitives.h"
@@ -86,17 +85,6 @@ void Form1::PumpDuringIndexFetch() {
     seams_.pumpEvents();
 }
 
-std::optional<std::u16string> Form1::FetchPage(const QString& address, const std::function<bool()>& stillWanted,
-                                               const std::function<void()>& pump) {
-    return MIYXMLHTTP::FetchPageText(
-        ToText(address),
-        [&] {
-            pump();
-            return stillWanted();
-        },
-        settings_.fetch);
-}
-
 void Form1::EmptyChapterLists() {
     emptyingLists_ = true; // emptying is no chapter choice
     List1->clear();
@@ -170,13 +158,4 @@ void Form1::List3_Click() {
             TextA->setText(QStringLiteral("< 实际网页地址：") + Text2->text() + QStringLiteral(" >"));
         },
         [this, generation] { return IndexOpenIsCurrent(generation); });
-}
-
-void Form1::ShowFailure(const Failure& failure) {
-    seams_.showFailure(
-        this, QStringLiteral("错误 %1\n\n%2").arg(failure.number()).arg(QString::fromStdString(failure.description())));
-}
-
-void Form1::ShowUnexpectedFailure(const char* what) {
-    seams_.showFailure(this, QStringLiteral("意外错误\n\n%1").arg(QString::fromUtf8(what)));
 }
