@@ -2,13 +2,16 @@
 
 #include "chapter_title_model.h"
 
+#include <QElapsedTimer>
 #include <QListView>
 #include <QStringList>
 
-// The chapter title list. While a page fills it, new titles are handed to the view in small batches
-// and the view lays out its new rows once a frame: a list view lays out all its rows again after
-// every insertion, which makes an entry-by-entry fill quadratic, and one insertion per entry costs
-// more than the scan that found the entry.
+#include <functional>
+
+// The chapter title list, and the one place that decides when it paints. While a page fills it, new
+// titles reach the view in small batches and the view lays out its new rows and paints once a frame:
+// a list view lays out all its rows again after every insertion, which makes an entry-by-entry fill
+// quadratic, and one insertion or paint per entry costs more than the scan that found the entry.
 class ChapterListBox : public QListView {
     Q_OBJECT
 public:
@@ -22,24 +25,63 @@ public:
     // The selected row, -1 when none is.
     int SelectedRow() const;
 
-    void HoldLayout(bool hold);
-    // Appends a title as the new last entry; while held it reaches the view with its batch.
+    // Appends a title as the new last entry; during a fill it reaches the view with its batch.
     void AppendEntry(QString title);
-    // Hands the pending titles to the view and lays out the rows appended while held.
-    void CatchUp();
 
-signals:
-    void rowSelectionChanged();
+    // What holds the list's layout and painting back.
+    struct Holds {
+        bool layout = false;
+        bool painting = false;
+    };
+
+    // Sets the list's holds for as long as it lives, then gives back the holds it found, so that
+    // nested fills and handlers each leave the list as they found it.
+    class Pacing {
+    public:
+        Pacing(ChapterListBox& list, Holds holds);
+        ~Pacing();
+        Pacing(const Pacing&) = delete;
+        Pacing& operator=(const Pacing&) = delete;
+
+    protected:
+        ChapterListBox& list_;
+
+    private:
+        Holds before_;
+    };
+
+    // From emptying the list for a new page to the page's last entry. The emptied list is painted once
+    // a frame has passed without the page, the growing list as soon as its first titles arrive and
+    // then once a frame; whatever ends the fill gives layout and painting back.
+    class Fill : public Pacing {
+    public:
+        explicit Fill(ChapterListBox& list);
+        // Handles the window's pending events through pump, letting the list paint if a paint is due.
+        void Pump(const std::function<void()>& pump);
+
+    private:
+        QElapsedTimer sincePaint_;
+        bool titlesShown_ = false;
+    };
+    [[nodiscard]] Fill BeginFill() { return Fill(*this); }
+
+    // While a handler runs nested inside a fill's pump, the list lays out and paints as any list does:
+    // a chapter that loads, or a message box, must not leave it frozen meanwhile.
+    [[nodiscard]] Pacing PaintAsUsual() { return Pacing(*this, {}); }
 
 protected:
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void reset() override;
 
 private:
+    Holds CurrentHolds() const;
+    void SetHolds(Holds holds);
+    // Hands the pending titles to the view and lays out the rows appended while held.
+    void CatchUp();
     void FlushPending();
 
     ChapterTitleModel titles_;
-    bool hold_ = false;
+    bool holdLayout_ = false;
     QStringList pending_;
     int firstPending_ = -1;
     int lastPending_ = -1;
