@@ -2,7 +2,7 @@
 #include "fetch_failure.h"
 #include "fetch_page_text.h"
 #include "loopback_server.h"
-#include "test_support.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "loopback_server.h"
 #include "sample_pages.h"
-#include "test_support.h"
+#include "test_text.h"
 #include "window_harness.h"
 
 #include <QEvent>
