@@ -22,14 +22,16 @@ stage=$work/stage
 quietly env DESTDIR="$stage" cmake --install "$build" --prefix /usr
 
 entries=("$stage"/usr/share/applications/*.desktop)
-[ ${#entries[@]} -eq 1 ] && [ -f "${entries[0]}" ] || fail "expected one desktop entry, found: ${entries[*]}"
+if [ ${#entries[@]} -ne 1 ] || [ ! -f "${entries[0]}" ]; then
+    fail "expected one desktop entry, found: ${entries[*]}"
+fi
 id=$(basename "${entries[0]}" .desktop)
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 [ -n "$version" ] || fail "no package version in $build/CPackConfig.cmake"
 
 sizes=(48 64 128 256)
-expected=(usr/bin/mozhou-reader usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml
-          usr/share/icons/hicolor/scalable/apps/$id.svg)
+expected=(usr/bin/mozhou-reader "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml"
+          "usr/share/icons/hicolor/scalable/apps/$id.svg")
 for size in "${sizes[@]}"; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
@@ -41,7 +43,8 @@ diff -u "$work/expected" "$work/installed" >&2 || fail "the installed files diff
 
 for size in "${sizes[@]}"; do
     png=$stage/usr/share/icons/hicolor/${size}x${size}/apps/$id.png
-    file -b "$png" | grep -q "^PNG image data, $size x $size," || fail "$png is not a ${size}×${size} PNG: $(file -b "$png")"
+    kind=$(file -b "$png")
+    [[ $kind == "PNG image data, $size x $size,"* ]] || fail "$png is not a ${size}×${size} PNG: $kind"
 done
 file -b "$stage/usr/share/icons/hicolor/scalable/apps/$id.svg" | grep -q "^SVG" || fail "the scalable icon is no SVG"
 
@@ -66,7 +69,8 @@ grep -qx "Icon=$id" "$desktop" || fail "$desktop does not name the icon $id"
 grep -qx "Exec=mozhou-reader" "$desktop" || fail "$desktop does not start the installed mozhou-reader"
 
 metainfo=$stage/usr/share/metainfo/$id.metainfo.xml
-# Validates the metainfo and that the desktop entry it launches is installed beside it; warnings fail.
+# The file itself, then the tree: the desktop entry it launches must be installed beside it. Warnings fail.
+quietly appstreamcli validate --no-net --pedantic "$metainfo"
 quietly appstreamcli validate-tree --no-net --pedantic "$stage"
 for element in "<id>$id</id>" '<name xml:lang="zh_CN">' '<summary xml:lang="zh_CN">' '<p xml:lang="zh_CN">' \
                '<content_rating type="oars-1.1"' "<launchable type=\"desktop-id\">$id.desktop</launchable>"; do
@@ -77,7 +81,9 @@ newest=$(grep -o -m 1 '<release version="[^"]*"' "$metainfo" | cut -d '"' -f 2)
 
 quietly cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package"
 debs=("$work"/package/*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb: ${debs[*]}"
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+    fail "cpack made no single .deb: ${debs[*]}"
+fi
 deb=${debs[0]}
 
 dpkg-deb --contents "$deb" >"$work/contents"
@@ -92,7 +98,7 @@ file -b "$work/unpacked/usr/bin/mozhou-reader" | grep -q ", stripped" || fail "t
 [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
 [ "$(dpkg-deb --field "$deb" Architecture)" = "$(dpkg --print-architecture)" ] || fail "wrong Architecture"
 depends=$(dpkg-deb --field "$deb" Depends)
-names=$(echo "$depends" | tr ',|' '\n\n' | sed 's/(.*//; s/[[:space:]]//g' | grep -v '^$')
+names=$(echo "$depends" | tr ',|' '\n' | sed 's/(.*//; s/[[:space:]]//g' | grep -v '^$')
 # libcurl is opened with dlopen, so dpkg-shlibdeps cannot find it; the font and xdg-open are used unlinked.
 for wanted in libcurl4 fonts-noto-cjk xdg-utils libqt6widgets6 libqt6gui6 libqt6core6 'libicu[0-9]+' libfontconfig1 \
               libc6 'libstdc\+\+6'; do
@@ -111,8 +117,13 @@ while read -r dependency; do
         [[ $installed == "install ok installed "* ]] || continue
         installed=${installed##* }
         if [[ $alternative =~ \((<<|<=|=|>=|>>)[[:space:]]*([^\)]+)\) ]]; then
-            operator=${BASH_REMATCH[1]}
-            case $operator in '<<') operator=lt ;; '<=') operator=le ;; '=') operator=eq ;; '>=') operator=ge ;; '>>') operator=gt ;; esac
+            case ${BASH_REMATCH[1]} in
+            '<<') operator=lt ;;
+            '<=') operator=le ;;
+            '=') operator=eq ;;
+            '>=') operator=ge ;;
+            '>>') operator=gt ;;
+            esac
             dpkg --compare-versions "$installed" "$operator" "${BASH_REMATCH[2]// /}" || continue
         fi
         satisfied=true
