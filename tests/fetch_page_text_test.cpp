@@ -151,7 +151,7 @@ TEST(FetchPageText, PumpThatNoLongerWantsThePageAbandonsItEarly) {
     const auto page = FetchPageText(server.Address("/slow"), [&] { return ++pumps < 5; });
     EXPECT_FALSE(page.has_value());
     EXPECT_EQ(pumps, 5);
-    EXPECT_TRUE(answer.Holds()) << "the fetch gave up while the server still held its answer";
+    EXPECT_TRUE(answer.IsHolding()) << "the fetch gave up while the server still held its answer";
 }
 
 struct FailureCase {

@@ -4,7 +4,9 @@
 #include "test_text.h"
 #include "window_harness.h"
 
+#include <QDeadlineTimer>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -209,6 +211,35 @@ TEST_F(Reading, AChapterOpenedWhileTheListFillsLeavesTheListPainting) {
     EXPECT_TRUE(form_->Text4->toPlainText().contains(Q(ChapterTitle(1))));
     EXPECT_EQ(form_->List1->count(), 3000) << "the fill went on after the chapter";
     EXPECT_TRUE(form_->List1->updatesEnabled());
+}
+
+TEST_F(Reading, AMessageBoxShownWhileTheListFillsLeavesTheListPainting) {
+    harness_.browserStarts_ = false;
+    const PaintCounter paints(form_->List1);
+    bool clicked = false;
+    QTimer watch;
+    watch.callOnTimeout(form_, [&] {
+        if (!clicked && form_->List1->count() >= 100) { // mid-fill: a click on the help line fails
+            clicked = true;
+            QTest::mouseClick(form_->Label4, Qt::LeftButton);
+        }
+    });
+    watch.start(0);
+    int paintsWhileShown = 0;
+    harness_.whileFailureShown = [&] {
+        const int before = paints.Count();
+        QDeadlineTimer patience(2000);
+        QScrollBar* scroll = form_->List1->verticalScrollBar();
+        while (paints.Count() == before && !patience.hasExpired()) {
+            scroll->setValue(scroll->value() + 1); // the reader scrolls while the message is up
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        }
+        paintsWhileShown = paints.Count() - before;
+    };
+    Read("/index/big.html");
+    ASSERT_EQ(harness_.failures.size(), 1);
+    EXPECT_GT(paintsWhileShown, 0) << "the list was frozen while the message was up";
+    EXPECT_EQ(form_->List1->count(), 3000);
 }
 
 class Superseding : public Reading {};

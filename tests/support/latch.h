@@ -24,7 +24,7 @@ public:
     }
 
     // A request has arrived and is held at the gate now.
-    bool Holds() const {
+    bool IsHolding() const {
         std::lock_guard lock(mutex_);
         return waiting_ > 0;
     }

@@ -18,6 +18,7 @@ inline QString Q(const std::string& utf8) { return QString::fromStdString(utf8);
 // A reader window whose outside effects are recorded instead of happening.
 struct WindowHarness {
     QStringList failures;
+    std::function<void()> whileFailureShown; // runs inside the failure's display, as a message box's loop
     QStringList browserStarts;
     bool browserStarts_ = true;
     int programEnds = 0;
@@ -35,7 +36,12 @@ struct WindowHarness {
 
     Form1& Make(ReaderSettings settings = TestSettings()) {
         Form1Seams seams;
-        seams.showFailure = [this](QWidget*, const QString& text) { failures.append(text); };
+        seams.showFailure = [this](QWidget*, const QString& text) {
+            failures.append(text);
+            if (whileFailureShown) {
+                whileFailureShown();
+            }
+        };
         seams.startBrowser = [this](const QString& address) {
             browserStarts.append(address);
             return browserStarts_;
@@ -61,7 +67,7 @@ struct WindowHarness {
 inline void WhileHeld(QObject* context, Latch& latch, std::function<bool()> step) {
     auto* poll = new QTimer(context);
     poll->callOnTimeout(context, [poll, &latch, step = std::move(step), since = QElapsedTimer()]() mutable {
-        if (!latch.Holds()) {
+        if (!latch.IsHolding()) {
             return;
         }
         if (!since.isValid()) {
