@@ -34,7 +34,7 @@ public:
     QPushButton* Command2; // Read button: opens the chapter index at the address entered
     QLineEdit* Text2;      // address entry: the address of a novel's chapter index page
     CaptionLabel* Label11; // exit button: closes the reader
-    CaptionLabel* Label4;  // help line: opens the reader's home page in the web browser
+    CaptionLabel* Label4;  // help line: how to open a novel; a click opens the reader's home page
     CaptionLabel* Label10; // drag strip: drag the header to move the window
     CaptionLabel* Label5;  // banner: the reader's name
     ShapeWidget* Shape4;   // exit mark: the small square that shows where the exit button is

@@ -38,15 +38,16 @@ public:
     // nested fills and handlers each leave the list as they found it.
     class Pacing {
     public:
-        Pacing(ChapterListBox& list, Holds holds);
         ~Pacing();
         Pacing(const Pacing&) = delete;
         Pacing& operator=(const Pacing&) = delete;
 
     protected:
+        Pacing(ChapterListBox& list, Holds holds);
         ChapterListBox& list_;
 
     private:
+        friend class ChapterListBox; // only the list makes them: it alone decides when it paints
         Holds before_;
     };
 
@@ -55,11 +56,12 @@ public:
     // then once a frame; whatever ends the fill gives layout and painting back.
     class Fill : public Pacing {
     public:
-        explicit Fill(ChapterListBox& list);
         // Handles the window's pending events through pump, letting the list paint if a paint is due.
         void Pump(const std::function<void()>& pump);
 
     private:
+        friend class ChapterListBox;
+        explicit Fill(ChapterListBox& list);
         QElapsedTimer sincePaint_;
         bool titlesShown_ = false;
     };
