@@ -52,8 +52,9 @@ public:
     };
 
     // From emptying the list for a new page to the page's last entry. The emptied list is painted once
-    // a frame has passed without the page, the growing list as soon as its first titles arrive and
-    // then once a frame; whatever ends the fill gives layout and painting back.
+    // a frame has passed without the page, so that a page arriving sooner replaces the old titles with
+    // its first ones in one paint, not two; the growing list is painted as soon as its first titles
+    // arrive and then once a frame. Whatever ends the fill gives layout and painting back.
     class Fill : public Pacing {
     public:
         // Handles the window's pending events through pump, letting the list paint if a paint is due.
