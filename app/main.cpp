@@ -1,10 +1,7 @@
-#include "form1.h"
-#include "reader_application.h"
+#include "reader_start.h"
+
+#include <QApplication>
 
 int main(int argc, char* argv[]) {
-    ReaderApplication application(argc, argv);
-    Form1 window(LoadReaderSettings());
-    window.Form_Load();
-    window.show(); // the size-change pass runs as the window is first shown
-    return application.exec();
+    return StartReader(argc, argv, [](Form1&) { return QApplication::exec(); });
 }

@@ -2,7 +2,7 @@
 #include "book_downloads.h"
 #include "book_site.h"
 #include "sample_pages.h"
-#include "test_support.h"
+
 #include "window_harness.h"
 
 #include <QAction>
