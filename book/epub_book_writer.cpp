@@ -111,7 +111,8 @@ private:
             }
             xml.writeTextElement(QStringLiteral("p"), XmlText(FromUtf8(GapLine(chapter))));
         } else {
-            const QString paragraphs = XmlText(FromUtf8(*text));
+            // The cache holds only characters XML allows (see ChapterParagraphs).
+            const QString paragraphs = FromUtf8(*text);
             qsizetype start = 0;
             while (start < paragraphs.size()) {
                 qsizetype end = paragraphs.indexOf(QLatin1Char('\n'), start);

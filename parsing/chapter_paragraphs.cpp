@@ -20,6 +20,22 @@ std::u16string_view Trimmed(std::u16string_view line) {
     return line.substr(first, last - first);
 }
 
+bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+void AppendLegal(std::u16string& out, std::u16string_view line) {
+    const std::size_t from = out.size();
+    out.append(line);
+    for (std::size_t i = from; i < out.size(); ++i) {
+        const char16_t c = out[i];
+        if (IsHigh(c) && i + 1 < out.size() && IsLow(out[i + 1])) {
+            ++i;
+        } else if ((c < 0x20 && c != u'\t') || c == 0xFFFE || c == 0xFFFF || IsHigh(c) || IsLow(c)) {
+            out[i] = u'\uFFFD';
+        }
+    }
+}
+
 } // namespace
 
 std::u16string ChapterParagraphs(std::u16string_view text) {
@@ -36,7 +52,7 @@ std::u16string ChapterParagraphs(std::u16string_view text) {
             if (!paragraphs.empty()) {
                 paragraphs.push_back(u'\n');
             }
-            paragraphs.append(line);
+            AppendLegal(paragraphs, line);
         }
         start = end + 1; // "\r\n" leaves an empty line behind, which is dropped like any other
     }

@@ -28,7 +28,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChapterParagraphsTest,
                                          TextCase{"noBreakSpacesTrimmed", u"\u00A0甲 \t", u"甲"},
                                          TextCase{"innerSpacesKept", u"甲 乙\u3000丙", u"甲 乙\u3000丙"},
                                          TextCase{"leadingAndTrailingBreaksDropped", u"\r\n\r\n甲\r\n", u"甲"},
-                                         TextCase{"onlyBlanksGiveNothing", u" \r\n\u3000\r\n", u""}),
+                                         TextCase{"onlyBlanksGiveNothing", u" \r\n\u3000\r\n", u""},
+                                         TextCase{"controlCharactersReplaced", u"甲\x01乙\x1F丙\t丁",
+                                                  u"甲\uFFFD乙\uFFFD丙\t丁"},
+                                         TextCase{"loneSurrogatesReplaced", u"甲\xD800乙\xDC00", u"甲\uFFFD乙\uFFFD"},
+                                         TextCase{"surrogatePairsKept", u"\U0002000B", u"\U0002000B"},
+                                         TextCase{"nonCharactersReplaced", u"甲\uFFFE\uFFFF", u"甲\uFFFD\uFFFD"}),
                          CaseName);
 
 class PageTitleTest : public testing::TestWithParam<TextCase> {};
