@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <sys/types.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -58,7 +59,84 @@ struct DownloadRun {
 };
 
 // idleKb: the resident size of the idle process before any download.
-DownloadRun Download(LoopbackServer& server, const std::filesystem::path& cacheRoot, int chapters, long idleKb) {
+// A chapter page whose text is as varied as a novel's: characters drawn from the 3,000 most used
+// range, with commas and full stops. The sample pages repeat eight phrases, which compress several
+// times faster than real text and would make any cost beside compression look large.
+std::string NovelChapterPage(int chapter) {
+    std::minstd_rand random(static_cast<unsigned>(chapter));
+    std::uniform_int_distribution<int> character(0x4E00, 0x4E00 + 2999);
+    std::uniform_int_distribution<int> clause(6, 14);
+    std::string page = "<html><head><meta charset=\"utf-8\"></head><body><h1>" + SamplePages::ChapterTitle(chapter) +
+                       "</h1>\n<div id=\"chapterContent\" class=\"content\" itemprop=\"acticleBody\"><p>";
+    for (int paragraph = 0; paragraph < 30; ++paragraph) {
+        if (paragraph > 0) {
+            page += "</p><p>";
+        }
+        for (int clauses = 0; clauses < 9; ++clauses) {
+            for (int n = clause(random); n > 0; --n) {
+                const int c = character(random);
+                page += static_cast<char>(0xE0 | (c >> 12));
+                page += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                page += static_cast<char>(0x80 | (c & 0x3F));
+            }
+            page += clauses == 8 ? "。" : "，";
+        }
+    }
+    return page + "</p></div>\n</body></html>\n";
+}
+
+// The site runs in a child process, so that its threads and their memory are not counted as the reader's.
+struct Site {
+    int port = 0;
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    std::u16string Address(const std::string& path) const { return MIYXMLHTTP::Utf8ToText(Url(path)); }
+};
+
+// Serves the book from a child process until the parent goes; the port comes back through a pipe.
+Site StartSite() {
+    int portPipe[2];
+    int lifePipe[2];
+    if (::pipe(portPipe) != 0 || ::pipe(lifePipe) != 0) {
+        std::perror("pipe");
+        std::exit(1);
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(portPipe[0]);
+        ::close(lifePipe[1]);
+        LoopbackServer server;
+        server.server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+        // A body sent without waiting for the ACK of its headers, as web servers do (tcp_nodelay): else
+        // the loopback server's Nagle delay, 40 ms a page, would be measured as the reader's.
+        server.server.set_tcp_nodelay(true);
+        server.server.set_logger([](const httplib::Request&, const httplib::Response&) {});
+        server.server.Get(R"(/b\d+/(\d+)\.html)", [](const httplib::Request& request, httplib::Response& response) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(PageDelayMs));
+            // A type the server does not compress: its own brotli at the highest quality takes about as
+            // long as the page's 30 ms, and that would be measured as the reader's.
+            response.set_content(NovelChapterPage(std::stoi(request.matches[1])),
+                                 "application/octet-stream; charset=utf-8");
+        });
+        server.Start();
+        const int port = server.Port();
+        (void)!::write(portPipe[1], &port, sizeof port);
+        char byte;
+        while (::read(lifePipe[0], &byte, 1) > 0) {
+        }
+        std::_Exit(0);
+    }
+    ::close(portPipe[1]);
+    ::close(lifePipe[0]); // kept open for the life of this process: the child ends when it closes
+    Site site;
+    if (::read(portPipe[0], &site.port, sizeof site.port) != sizeof site.port) {
+        std::fprintf(stderr, "the site did not start\n");
+        std::exit(1);
+    }
+    ::close(portPipe[0]);
+    return site;
+}
+
+DownloadRun Download(const Site& server, const std::filesystem::path& cacheRoot, int chapters, long idleKb) {
     std::vector<MIYXMLHTTP::BookChapter> list;
     list.reserve(static_cast<std::size_t>(chapters));
     for (int n = 1; n <= chapters; ++n) {
@@ -95,32 +173,6 @@ DownloadRun Download(LoopbackServer& server, const std::filesystem::path& cacheR
     run.done = download.Counts().done;
     run.failed = download.Counts().failed;
     return run;
-}
-
-// A chapter page whose text is as varied as a novel's: characters drawn from the 3,000 most used
-// range, with commas and full stops. The sample pages repeat eight phrases, which compress several
-// times faster than real text and would make any cost beside compression look large.
-std::string NovelChapterPage(int chapter) {
-    std::minstd_rand random(static_cast<unsigned>(chapter));
-    std::uniform_int_distribution<int> character(0x4E00, 0x4E00 + 2999);
-    std::uniform_int_distribution<int> clause(6, 14);
-    std::string page = "<html><head><meta charset=\"utf-8\"></head><body><h1>" + SamplePages::ChapterTitle(chapter) +
-                       "</h1>\n<div id=\"chapterContent\" class=\"content\" itemprop=\"acticleBody\"><p>";
-    for (int paragraph = 0; paragraph < 30; ++paragraph) {
-        if (paragraph > 0) {
-            page += "</p><p>";
-        }
-        for (int clauses = 0; clauses < 9; ++clauses) {
-            for (int n = clause(random); n > 0; --n) {
-                const int c = character(random);
-                page += static_cast<char>(0xE0 | (c >> 12));
-                page += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                page += static_cast<char>(0x80 | (c & 0x3F));
-            }
-            page += clauses == 8 ? "。" : "，";
-        }
-    }
-    return page + "</p></div>\n</body></html>\n";
 }
 
 template <typename Work> double MedianSeconds(int rounds, Work work) {
@@ -177,22 +229,8 @@ void CopyCache(const BookSource& book, const std::filesystem::path& target) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const Site server = StartSite(); // before any thread of this process is started
     QCoreApplication application(argc, argv);
-    LoopbackServer server;
-    server.server.new_task_queue = [] { return new httplib::ThreadPool(16); };
-    // A body sent without waiting for the ACK of its headers, as web servers do (tcp_nodelay): else the
-    // loopback server's Nagle delay, 40 ms a page, would be measured as the reader's.
-    server.server.set_tcp_nodelay(true);
-    // The test server's own log of every request's headers grows with the book; it is not the reader's.
-    server.server.set_logger([](const httplib::Request&, const httplib::Response&) {});
-    server.server.Get(R"(/b\d+/(\d+)\.html)", [](const httplib::Request& request, httplib::Response& response) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(PageDelayMs));
-        // A type the server does not compress: its own brotli at the highest quality takes about as long
-        // as the page's 30 ms, and that would be measured as the reader's.
-        response.set_content(NovelChapterPage(std::stoi(request.matches[1])),
-                             "application/octet-stream; charset=utf-8");
-    });
-    server.Start();
     QTemporaryDir folder;
     const std::filesystem::path root = folder.path().toStdString();
 
@@ -226,7 +264,6 @@ int main(int argc, char* argv[]) {
     const double deflated = MedianSeconds(Rounds, [&] { DeflateCache(book); });
     const double txt = MedianSeconds(Rounds, [&] { WriteTxtBook(book, root / "book.txt", TxtEncoding::Utf8); });
     const double copied = MedianSeconds(Rounds, [&] { CopyCache(book, root / "copy.txt"); });
-    server.Stop();
 
     std::printf("2,000 chapters, %d ms a page, %d connections, no pacing: %.2f s (%d done, %d failed); least %.2f s\n",
                 PageDelayMs, Connections, small.seconds, small.done, small.failed, limit);
