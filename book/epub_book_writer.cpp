@@ -350,7 +350,8 @@ public:
 
     zip_t* Get() { return archive_; }
 
-    void Close(bool cancelled) {
+    // cancelled is read once the archive has been written: the chapters' sources set it on the way.
+    void Close(const bool& cancelled) {
         if (zip_close(archive_) != 0) {
             if (cancelled) {
                 throw Failure(DownloadFailureNumber::WriteCancelled, "已取消保存，没有写入任何文件。");

@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -362,6 +363,61 @@ TEST_F(BusySite, connectionsPerHostAndPacingHold) {
     std::sort(starts.begin(), starts.end());
     for (std::size_t i = 1; i < starts.size(); ++i) {
         EXPECT_GE(starts[i] - starts[i - 1], 20ms) << "requests " << i << " and " << i + 1 << " came too close";
+    }
+}
+
+// A book long enough that writing it gives the window its events several times.
+class LongBook : public BookDownloadTest {
+protected:
+    void SetUp() override {
+        BookDownloadTest::SetUp();
+        for (int n = 1; n <= 300; ++n) {
+            const std::string title = "第" + std::to_string(n) + "章";
+            const std::string path = "/long/" + std::to_string(n) + ".html";
+            site_.chapters.push_back({title, path, {title + "的正文。"}});
+            site_.ServeChapter(path, BookSite::ChapterPage(title, site_.chapters.back().paragraphs));
+        }
+        OpenBook("长书");
+    }
+};
+
+TEST_F(LongBook, cancelledWriteLeavesNothingAndTheExistingFileIntact) {
+    for (const BookFormat format : {BookFormat::TxtUtf8, BookFormat::Epub}) {
+        SCOPED_TRACE(format == BookFormat::Epub ? "EPUB" : "TXT");
+        format_ = format;
+        target_ = folder_.path() +
+                  (format == BookFormat::Epub ? QStringLiteral("/books/长书.epub") : QStringLiteral("/books/长书.txt"));
+        {
+            QFile old(target_);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("旧的书");
+        }
+        messages_.clear();
+        // Cancel is clicked as soon as the window shows that the book is being written.
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [this] {
+            if (Job() != nullptr && Progress()->statusLabel->text() == QStringLiteral("正在保存……") &&
+                Progress()->cancelButton->isEnabled()) {
+                QTest::mouseClick(Progress()->cancelButton, Qt::LeftButton);
+            }
+        });
+        watcher.start(0);
+        DownloadByCtrlS();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !messages_.isEmpty(); }, 20000));
+        watcher.stop();
+        EXPECT_TRUE(messages_.first().contains(QStringLiteral("已取消保存"))) << messages_.first().toStdString();
+        EXPECT_EQ(ReadAll(target_), "旧的书");
+        EXPECT_EQ(QDir(folder_.path() + QStringLiteral("/books")).entryList(QDir::Files | QDir::Hidden).size(),
+                  format == BookFormat::Epub ? 2 : 1)
+            << "a temporary file was left behind";
+
+        // Saving again writes the whole book over the old one, from the cache.
+        const int fetched = site_.TotalHits();
+        ASSERT_TRUE(Progress()->writeButton->isEnabled());
+        QTest::mouseClick(Progress()->writeButton, Qt::LeftButton);
+        ASSERT_TRUE(WaitForWritten());
+        EXPECT_EQ(site_.TotalHits(), fetched);
+        EXPECT_NE(ReadAll(target_), "旧的书");
     }
 }
 

@@ -59,7 +59,7 @@ bool Form1::OpenIndexPage(const OpenSequence::Token& open) {
         ExtractChapterIndex(*page, ListLayoutMarkers, entries);
     }
     if (open.IsCurrent()) {
-        listedBook_ = Book{ToQString(PageTitle(*page)), address, true};
+        listedBook_ = Book{ToQString(PageTitle(*page)), indexAddress_, true};
     }
     return open.IsCurrent();
 }
