@@ -4,6 +4,7 @@
 #include "chapter_list_box.h"
 #include "failure.h"
 #include "form1_seams.h"
+#include "pressable_label.h"
 #include "reader_settings.h"
 #include "shape_widget.h"
 #include "store_caption.h"
@@ -33,8 +34,8 @@ public:
     QFrame* Frame6;
     QPushButton* Command2;
     QLineEdit* Text2;
-    CaptionLabel* Label11;
-    CaptionLabel* Label4;
+    PressableLabel* Label11;
+    PressableLabel* Label4;
     CaptionLabel* Label10;
     CaptionLabel* Label5;
     ShapeWidget* Shape4;
@@ -43,8 +44,8 @@ public:
     CaptionLabel* Label3;
     CaptionLabel* Label2;
     ShapeWidget* Shape1;
-    CaptionLabel* Label7;
-    CaptionLabel* Label6;
+    PressableLabel* Label7;
+    PressableLabel* Label6;
     ShapeWidget* Shape3;
     ShapeWidget* Shape2;
     // Pane row.
@@ -86,6 +87,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class ChapterListFill;
@@ -96,6 +98,10 @@ private:
     void BuildAddressBand();
     void BuildStoreFrame();
     void ConnectHandlers();
+    void NameControls();
+    void ConnectKeyboard();
+    // Which of the two list panes shows: the catalogue pane, or the chapter-list pane behind it.
+    bool CatalogueInFront() const;
 
     float WindowWidth() const;
     float WindowHeight() const;

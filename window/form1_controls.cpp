@@ -25,13 +25,23 @@ QFrame* MakeFrame(QWidget* parent, TwipsRect rect) {
     return frame;
 }
 
-CaptionLabel* MakeLabel(QWidget* parent, TwipsRect rect, const QString& caption,
-                        Qt::Alignment alignment = Qt::AlignHCenter | Qt::AlignTop) {
-    auto* label = new CaptionLabel(parent);
+template <typename Label>
+Label* PlaceLabel(Label* label, TwipsRect rect, const QString& caption,
+                  Qt::Alignment alignment = Qt::AlignHCenter | Qt::AlignTop) {
     label->setAlignment(alignment);
     SetTwips(label, rect);
     label->SetCaption(caption);
     return label;
+}
+
+CaptionLabel* MakeLabel(QWidget* parent, TwipsRect rect, const QString& caption,
+                        Qt::Alignment alignment = Qt::AlignHCenter | Qt::AlignTop) {
+    return PlaceLabel(new CaptionLabel(parent), rect, caption, alignment);
+}
+
+// A label that a click, a key and assistive technology all press.
+PressableLabel* MakePressable(QWidget* parent, QAccessible::Role role, TwipsRect rect, const QString& caption) {
+    return PlaceLabel(new PressableLabel(role, parent), rect, caption);
 }
 
 ShapeWidget* MakeShape(QWidget* parent, TwipsRect rect, QColor fill) {
@@ -102,6 +112,8 @@ Form1::Form1(ReaderSettings settings, Form1Seams seams, QWidget* parent)
     setTabOrder(Command2, Text5);
     Text4->setFocus(); // where the focus stands when the window is first shown
     ConnectHandlers();
+    NameControls();
+    ConnectKeyboard();
 }
 
 void Form1::BuildHeaderBand() {
@@ -112,12 +124,12 @@ void Form1::BuildHeaderBand() {
     SetColour(Label5, QPalette::WindowText, Qt::white);
     Label10 = MakeLabel(Frame6, {0, 0, 15255, 1455}, QString());
     Label10->setMouseTracking(true); // the anchor is taken from movements without a button
-    Label4 = MakeLabel(Frame6, {8730, 840, 4695, 180},
-                       QStringLiteral("< 输入小说目录页面地址 点击 阅读 即可 详情点击这里 >"));
+    Label4 = MakePressable(Frame6, QAccessible::Button, {8730, 840, 4695, 180},
+                           QStringLiteral("< 输入小说目录页面地址 点击 阅读 即可 详情点击这里 >"));
     SetColour(Label4, QPalette::WindowText, Qt::white);
     Label4->SetAutoSize(true);
     Label4->setCursor(Qt::PointingHandCursor);
-    Label11 = MakeLabel(Frame6, {14760, 120, 255, 255}, QString());
+    Label11 = MakePressable(Frame6, QAccessible::Button, {14760, 120, 255, 255}, QString());
     Text2 = MakeTextBox(Frame6, {8640, 1120, 4890, 300},
                         QStringLiteral(" < 此处可输入所有支持的小说目录网址可自定义阅读 >"));
     Command2 = new QPushButton(QStringLiteral("阅读"), Frame6);
@@ -132,8 +144,8 @@ void Form1::BuildStatusBand() {
     const QColor windowBackground = palette().color(QPalette::Base);
     Shape2 = MakeShape(Frame1, {75, 75, 1680, 285}, windowBackground);
     Shape3 = MakeShape(Frame1, {1760, 75, 1680, 285}, windowBackground);
-    Label6 = MakeLabel(Frame1, {120, 120, 1575, 255}, QStringLiteral("小说列表"));
-    Label7 = MakeLabel(Frame1, {1800, 120, 1575, 255}, QStringLiteral("章节列表"));
+    Label6 = MakePressable(Frame1, QAccessible::PageTab, {120, 120, 1575, 255}, QStringLiteral("小说列表"));
+    Label7 = MakePressable(Frame1, QAccessible::PageTab, {1800, 120, 1575, 255}, QStringLiteral("章节列表"));
     Shape1 = MakeShape(Frame1, {3490, 75, 11400, 285}, windowBackground);
     Label2 = MakeLabel(Frame1, {12270, 120, 1995, 180}, QStringLiteral("共计：小说X本  文章X页"));
     Label2->SetAutoSize(true);
@@ -157,6 +169,7 @@ void Form1::BuildPaneRow() {
     Text4->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Text4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text4->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Text4->setTabChangesFocus(true); // Tab moves on through the window's tab order, as in every text box
     SetTwips(Text4, {0, 0, 11655, 6495});
     Text4->setPlainText(QStringLiteral("\r\n  本软件可以阅读 纵横中文网 大部分小说 详情登陆：") + settings_.homePage +
                         QStringLiteral(" 查看\r\n\r\n  部分需要会员查看的内容请登陆原网站阅读，支持正版\r\n"));

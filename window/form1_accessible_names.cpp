@@ -1,0 +1,42 @@
+// What assistive technology calls each control: a name that says what the control is for and, where
+// the name is not enough, a description. The status line and the title line keep their captions as
+// their names, so that a screen reader hears each new status as the line changes.
+#include "form1.h"
+
+void Form1::NameControls() {
+    const struct {
+        QWidget* control;
+        QString name;
+        QString description;
+    } named[] = {
+        {Frame6, QStringLiteral("工具栏"), {}},
+        {Label10, QStringLiteral("窗口拖动条"), QStringLiteral("按住鼠标左键拖动可移动窗口")},
+        {Label4, QStringLiteral("详情：打开主页"),
+         QStringLiteral("输入小说目录页面地址，点击“阅读”即可。在网页浏览器中打开 ") + settings_.homePage},
+        {Label11, QStringLiteral("退出"), QStringLiteral("关闭阅读器")},
+        {Text2, QStringLiteral("小说目录页面地址"), QStringLiteral("输入小说目录页面的网址，然后点击“阅读”")},
+        {Command2, {}, QStringLiteral("打开地址栏中的小说目录页面，列出它的章节")},
+        {Frame1, QStringLiteral("列表标签与状态"), {}},
+        {Label6, {}, QStringLiteral("显示内置的小说列表")},
+        {Label7, {}, QStringLiteral("显示当前小说的章节列表")},
+        {Label3, {}, QStringLiteral("当前章节的标题")},
+        {Label2, {}, QStringLiteral("小说和文章的数目")},
+        {Frame5, QStringLiteral("小说列表页"), {}},
+        {List3, QStringLiteral("小说列表"), QStringLiteral("选择一本小说即打开它的章节目录")},
+        {Frame4, QStringLiteral("章节列表页"), {}},
+        {List1, QStringLiteral("章节列表"), QStringLiteral("选择一个章节即在阅读区显示它的内容")},
+        {Frame2, QStringLiteral("阅读区"), {}},
+        {Text4, QStringLiteral("章节内容"), {}},
+        {Frame7, QStringLiteral("地址栏"), {}},
+        {TextA, QStringLiteral("实际网页地址"), QStringLiteral("当前章节或目录页面的网址")},
+        {Text5, QStringLiteral("当前章节地址"), {}},
+    };
+    for (const auto& [control, name, description] : named) {
+        if (!name.isEmpty()) {
+            control->setAccessibleName(name);
+        }
+        if (!description.isEmpty()) {
+            control->setAccessibleDescription(description);
+        }
+    }
+}
