@@ -145,10 +145,13 @@ TEST_F(AccessibleWindow, EveryControlTheKeyboardReachesIsInTheNamedTable) {
     EXPECT_EQ(reached, named) << "a control the keyboard reaches has no row, or a row names no such control";
 }
 
-TEST_F(AccessibleWindow, WhatOnlyGroupsIsSilentOrNamedForItsGroup) {
+TEST_F(AccessibleWindow, WindowIsAWindowAndWhatOnlyGroupsIsSilentOrNamedForItsGroup) {
     Form1& form = Start();
+    EXPECT_EQ(Accessible(&form)->role(), QAccessible::Window);
+    EXPECT_EQ(Accessible(&form)->text(QAccessible::Name), QStringLiteral("墨舟在线小说阅读器"));
     for (QWidget* frame : std::initializer_list<QWidget*>{form.Frame6, form.Frame1, form.Frame5, form.Frame4,
                                                           form.Frame2, form.Frame7}) {
+        EXPECT_EQ(Accessible(frame)->role(), QAccessible::Grouping) << "a band is no window of its own";
         EXPECT_FALSE(Accessible(frame)->text(QAccessible::Name).isEmpty()) << frame->objectName().toStdString();
     }
     for (QWidget* shape : std::initializer_list<QWidget*>{form.Shape1, form.Shape2, form.Shape3, form.Shape4}) {

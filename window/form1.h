@@ -98,6 +98,8 @@ private:
     void BuildAddressBand();
     void BuildStoreFrame();
     void ConnectHandlers();
+    // Before any control is made, so that accessibility never meets the window or a band without its role.
+    static void InstallAccessibleRoles();
     void NameControls();
     void ConnectKeyboard();
     // Which of the two list panes shows: the catalogue pane, or the chapter-list pane behind it.

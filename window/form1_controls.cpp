@@ -78,6 +78,7 @@ void Stack(std::initializer_list<QWidget*> topmostFirst) {
 Form1::Form1(ReaderSettings settings, Form1Seams seams, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), settings_(std::move(settings)),
       seams_(seams.WithDefaults()) {
+    InstallAccessibleRoles();
     setWindowTitle(QStringLiteral("墨舟在线小说阅读器"));
     setFont(ReaderFont(9, 400));
     setAutoFillBackground(true);

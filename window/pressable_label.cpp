@@ -30,6 +30,9 @@ void PressableLabel::SetSelectedWhen(std::function<bool()> selected) { selected_
 void PressableLabel::AnnounceSelection() {
     QAccessible::State changed;
     changed.selected = true;
-    QAccessibleStateChangeEvent event(this, changed);
-    QAccessible::updateAccessibility(&event);
+    QAccessibleStateChangeEvent stateChange(this, changed);
+    QAccessible::updateAccessibility(&stateChange);
+    // The desktop's accessibility bridge passes a tab's selected state on only with a selection event.
+    QAccessibleEvent selection(this, QAccessible::Selection);
+    QAccessible::updateAccessibility(&selection);
 }

@@ -1,8 +1,33 @@
-// What assistive technology calls each control: a name that says what the control is for and, where
-// the name is not enough, a description. The status line and the title line keep their captions as
-// their names, so that a screen reader hears each new status as the line changes.
+// The window as assistive technology meets it: a window of panels whose controls each have a name that
+// says what they are for and, where the name is not enough, a description.
 #include "form1.h"
 
+#include <QAccessibleWidget>
+
+namespace {
+
+// A screen reader announces a window by its role; the bands and panes only group controls, and
+// plain frames would read as windows of their own.
+QAccessibleInterface* ReaderWindowInterface(const QString&, QObject* object) {
+    if (auto* form = qobject_cast<Form1*>(object)) {
+        return new QAccessibleWidget(form, QAccessible::Window);
+    }
+    auto* frame = qobject_cast<QFrame*>(object);
+    if (frame != nullptr && qobject_cast<Form1*>(frame->parent()) != nullptr) {
+        return new QAccessibleWidget(frame, QAccessible::Grouping);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void Form1::InstallAccessibleRoles() {
+    static const bool installed = (QAccessible::installFactory(&ReaderWindowInterface), true);
+    (void)installed;
+}
+
+// The status line and the title line keep their captions as their names, so that a screen reader
+// hears each new status as the line changes.
 void Form1::NameControls() {
     const struct {
         QWidget* control;
