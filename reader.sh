@@ -12,7 +12,7 @@ cd "$(dirname "$0")"
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libcurl4-openssl-dev libgtest-dev
           libbenchmark-dev libcpp-httplib-dev libicu-dev libfontconfig-dev fonts-noto-cjk xvfb xauth clang clang-format
-          libclang-rt-14-dev git xdg-utils qt6-base-private-dev at-spi2-core dbus dbus-x11 python3-pyatspi
+          libclang-rt-14-dev git xdg-utils qt6-base-private-dev at-spi2-core dbus python3-pyatspi
           gir1.2-atspi-2.0)
 
 install_missing() {

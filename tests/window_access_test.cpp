@@ -112,6 +112,8 @@ const FocusableControl FocusableControls[] = {
     {"UnseenChapterAddressBoxIsNamedToo", "Text5", QAccessible::EditableText, QStringLiteral("当前章节地址")},
 };
 
+void PrintTo(const FocusableControl& row, std::ostream* os) { *os << row.test; }
+
 class KeyboardReachable : public AccessibleWindow, public testing::WithParamInterface<FocusableControl> {};
 
 TEST_P(KeyboardReachable, HaveTheirRoleAndName) {
@@ -185,6 +187,8 @@ const Pressable Pressables[] = {
     {"ExitSquareEndsTheProgramOnce", "Label11", QAccessible::Button, QStringLiteral("退出"), Qt::CTRL | Qt::Key_Q,
      QStringLiteral("Ctrl+Q"), [](Form1&) {}, [](const WindowHarness& h) { return h.programEnds == 1; }},
 };
+
+void PrintTo(const Pressable& row, std::ostream* os) { *os << row.test; }
 
 class PressableLabels : public AccessibleWindow, public testing::WithParamInterface<Pressable> {
 protected:
