@@ -111,15 +111,8 @@ def actions_of(node):
 
 def describe(node, depth):
     states = node.getState()
-    marks = [
-        mark
-        for state, mark in (
-            (pyatspi.STATE_FOCUSABLE, "可聚焦"),
-            (pyatspi.STATE_SELECTED, "已选中"),
-            (pyatspi.STATE_SHOWING, None),
-        )
-        if mark and states.contains(state)
-    ]
+    marks = [mark for state, mark in ((pyatspi.STATE_FOCUSABLE, "可聚焦"), (pyatspi.STATE_SELECTED, "已选中"))
+             if states.contains(state)]
     if not states.contains(pyatspi.STATE_SHOWING):
         marks.append("不可见")
     actions = [f"{name}({keys})" if keys else name for name, keys in actions_of(node).items() if name != "SetFocus"]
