@@ -78,20 +78,14 @@ def run_loop_until(condition, seconds):
     return condition()
 
 
+def reader_apps():
+    return [app for app in pyatspi.Registry.getDesktop(0) if app is not None and app.name == "mozhou-reader"]
+
+
 def find_reader():
-    desktop = pyatspi.Registry.getDesktop(0)
-    found = []
-
-    def look():
-        for app in desktop:
-            if app is not None and app.name == "mozhou-reader" and app.childCount > 0:
-                found.append(app)
-                return True
-        return False
-
-    if not run_loop_until(look, TIMEOUT_S):
+    if not run_loop_until(lambda: any(app.childCount > 0 for app in reader_apps()), TIMEOUT_S):
         fail("the reader never appeared on the accessibility bus")
-    return found[0]
+    return reader_apps()[0]
 
 
 def walk(node, depth=0):
@@ -233,8 +227,11 @@ def main():
     try:
         press(one(controls, "push button", "退出"))
     except GLib.GError:
-        pass  # the reader ends at once, and may be gone before its answer is sent; run.sh checks its end
+        pass  # the reader ends at once, and may be gone before its answer is sent
     print("按下 “退出”")
+    if not run_loop_until(lambda: not reader_apps(), TIMEOUT_S):
+        fail("the reader is still there after its exit square was pressed")
+    print("  阅读器已退出")
 
 
 if __name__ == "__main__":

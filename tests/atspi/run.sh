@@ -9,6 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 started=()
 
+# shellcheck disable=SC2317 # run by the EXIT trap
 cleanup() {
     local pid
     for pid in "${started[@]}"; do
@@ -48,7 +49,7 @@ started=("$reader_pid" "${started[@]}")
 status=0
 /usr/bin/python3 "$here/probe.py" "http://127.0.0.1:$port/showchapter/table.html" || status=$?
 if [ "$status" -eq 0 ]; then
-    # The probe pressed the exit square: the reader must end by itself, and well.
+    # The probe pressed the exit square and saw the reader leave the bus: it must have ended well.
     wait "$reader_pid" || { status=$?; echo "the reader ended with status $status" >&2; }
 fi
 if [ "$status" -ne 0 ]; then
