@@ -12,7 +12,7 @@ cd "$(dirname "$0")"
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libcurl4-openssl-dev libgtest-dev
           libbenchmark-dev libcpp-httplib-dev libicu-dev libfontconfig-dev fonts-noto-cjk xvfb xauth clang clang-format
-          libclang-rt-14-dev git xdg-utils)
+          libclang-rt-14-dev git xdg-utils python3)
 
 install_missing() {
     local missing=()
