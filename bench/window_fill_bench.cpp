@@ -85,7 +85,7 @@ double CoreMs(const std::u16string& address, int expected) {
     clock.start();
     const auto page = MIYXMLHTTP::FetchPageText(address, [] { return true; });
     VectorSink sink;
-    Module1::ExtractChapterIndex(*page, Module1::TableLayoutMarkers, sink);
+    Module1::ExtractChapterIndex(page->text, Module1::TableLayoutMarkers, sink);
     const double ms = clock.nsecsElapsed() / 1e6;
     if (sink.entries != expected) {
         std::fprintf(stderr, "core scan found %d entries\n", sink.entries);

@@ -3,6 +3,7 @@
 #include "caption_label.h"
 #include "chapter_list_box.h"
 #include "failure.h"
+#include "fetch_page_text.h"
 #include "form1_seams.h"
 #include "reader_settings.h"
 #include "shape_widget.h"
@@ -109,8 +110,8 @@ private:
     void EmptyChapterLists();
     bool IndexOpenIsCurrent(quint64 generation) const { return generation == indexGeneration_; }
     // The page, or nothing once stillWanted() says a newer open took over; pump() runs while it loads.
-    std::optional<std::u16string> FetchPage(const QString& address, const std::function<bool()>& stillWanted,
-                                            const std::function<void()>& pump);
+    std::optional<MIYXMLHTTP::FetchedPage> FetchPage(const QString& address, const std::function<bool()>& stillWanted,
+                                                     const std::function<void()>& pump);
     void PumpDuringIndexFetch();
     void PumpDuringFill();
     // Runs a handler's steps. A failure is shown, unless a newer open has taken over, and the program

@@ -15,12 +15,13 @@ void Form1::List1_Click() {
             // A relative chapter address means nothing on its own: it belongs to the index page's address.
             const QString raw = EntryAt(List2, SelectedIndex(List1));
             Text5->setText(ToQString(MIYXMLHTTP::ResolveAddress(ToText(indexAddress_), ToText(raw))));
-            const std::optional<std::u16string> page = FetchPage(Text5->text(), stillCurrent, seams_.pumpEvents);
+            const std::optional<MIYXMLHTTP::FetchedPage> page =
+                FetchPage(Text5->text(), stillCurrent, seams_.pumpEvents);
             if (!page) {
                 return;
             }
             const QString title = EntryAt(List1, SelectedIndex(List1));
-            Text4->setPlainText(ToQString(Module1::ExtractChapterText(*page, ToText(title))));
+            Text4->setPlainText(ToQString(Module1::ExtractChapterText(page->text, ToText(title))));
             Label3->SetCaption(QStringLiteral("本文章节内容标题：") + EntryAt(List1, SelectedIndex(List1)));
             TextA->setText(QStringLiteral("< 实际网页地址：") + Text5->text() + QStringLiteral(" >"));
         },

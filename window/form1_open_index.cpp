@@ -86,8 +86,8 @@ void Form1::PumpDuringIndexFetch() {
     seams_.pumpEvents();
 }
 
-std::optional<std::u16string> Form1::FetchPage(const QString& address, const std::function<bool()>& stillWanted,
-                                               const std::function<void()>& pump) {
+std::optional<MIYXMLHTTP::FetchedPage>
+Form1::FetchPage(const QString& address, const std::function<bool()>& stillWanted, const std::function<void()>& pump) {
     return MIYXMLHTTP::FetchPageText(
         ToText(address),
         [&] {
@@ -113,19 +113,21 @@ bool Form1::OpenIndexPage(quint64 generation) {
     // old titles with its first ones in one paint instead of two.
     const PaintingHeld emptiedList(List1);
     sinceListPaint_.start();
-    const std::optional<std::u16string> page = FetchPage(address, stillWanted, [this] { PumpDuringIndexFetch(); });
+    const std::optional<MIYXMLHTTP::FetchedPage> page =
+        FetchPage(address, stillWanted, [this] { PumpDuringIndexFetch(); });
     if (!page) {
         return false;
     }
+    indexAddress_ = ToQString(page->address); // after redirects: what its relative chapter addresses belong to
     ChapterListFill fill(*this, generation);
     sinceListPaint_.invalidate();
     {
         const HeldForFill held(List1);
-        if (Find(1, *page, TableLayoutSignature) != 0) {
-            ExtractChapterIndex(*page, TableLayoutMarkers, fill);
+        if (Find(1, page->text, TableLayoutSignature) != 0) {
+            ExtractChapterIndex(page->text, TableLayoutMarkers, fill);
         }
-        if (stillWanted() && Find(1, *page, ListLayoutSignature) != 0) {
-            ExtractChapterIndex(*page, ListLayoutMarkers, fill);
+        if (stillWanted() && Find(1, page->text, ListLayoutSignature) != 0) {
+            ExtractChapterIndex(page->text, ListLayoutMarkers, fill);
         }
     }
     return stillWanted();
