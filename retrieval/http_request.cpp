@@ -13,17 +13,17 @@ namespace {
 // What happened, said to a reader. Addresses typed or clicked are checked before anything is sent
 // (FailureNumber::UnsupportedAddress), so every code here comes from the network or the site.
 const char* ReaderText(CURLcode code, long responseCode, bool stalled) {
+    // A fault behind a redirect answer lies in where the site sent the reader, not in the address.
+    const bool redirected = responseCode >= 300 && responseCode < 400;
     switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
-        // After a redirect answer the site sent the reader on to an address that is not a web page;
-        // without one the site's answer was no HTTP at all.
-        return responseCode >= 300 && responseCode < 400
-                   ? "网站把网页转到了一个不是网页的地址（只能打开 http 或 https 网址）"
-                   : "网站的回应不是网页：服务器没有按网页协议（HTTP）回答";
+        // Without a redirect the site's answer was no HTTP at all.
+        return redirected ? "网站把网页转到了一个不是网页的地址（只能打开 http 或 https 网址）"
+                          : "网站的回应不是网页：服务器没有按网页协议（HTTP）回答";
     case CURLE_WEIRD_SERVER_REPLY:
         return "网站的回应不是网页：服务器的回答无法识别";
     case CURLE_URL_MALFORMAT:
-        return "网站给出的跳转地址格式不正确";
+        return redirected ? "网站给出的跳转地址格式不正确" : "网址格式不正确";
     case CURLE_COULDNT_RESOLVE_PROXY:
         return "找不到代理服务器，请检查代理设置";
     case CURLE_COULDNT_RESOLVE_HOST:
