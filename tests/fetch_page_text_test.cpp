@@ -1,8 +1,8 @@
 #include "charset.h"
-#include "failure.h"
+#include "failure_of.h"
 #include "fetch_page_text.h"
 #include "loopback_server.h"
-#include "test_support.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -25,17 +25,12 @@ std::u16string FetchOrFail(const std::u16string& address, const FetchOptions& op
     return page ? page->text : u"";
 }
 
-int32_t FailureOf(const std::u16string& address, const FetchOptions& options = {}, std::string* description = nullptr) {
-    try {
+// What fetching the address failed with; number 0 when it did not fail.
+Caught FetchFailure(const std::u16string& address, const FetchOptions& options = {}) {
+    return FailureOf([&] {
         FetchPageText(
             address, [] { return true; }, options);
-    } catch (const Failure& failure) {
-        if (description != nullptr) {
-            *description = failure.description();
-        }
-        return failure.number();
-    }
-    return 0;
+    });
 }
 
 TEST(FetchPageText, EveryRequestCarriesIfModifiedSinceZero) {
@@ -155,21 +150,17 @@ TEST(FetchPageText, CompressedBodyIsDecoded) {
     EXPECT_EQ(U8(FetchOrFail(server.Address("/big"))), page);
 }
 
-// A server that holds its answer back for a while, so that the wait can be watched.
-void ServeSlowly(LoopbackServer& server, std::chrono::milliseconds delay) {
-    server.server.Get("/slow", [delay](const httplib::Request&, httplib::Response& response) {
-        std::this_thread::sleep_for(delay);
-        response.set_content("<p>slow</p>", "text/html");
-    });
-}
-
 TEST(FetchPageText, PumpRunsWhileAResponseIsHeldBack) {
     LoopbackServer server;
-    ServeSlowly(server, std::chrono::milliseconds(300));
+    Latch& answer = server.ServeHeld("/slow", "<p>slow</p>", "text/html");
     server.Start();
     int pumps = 0;
+    const auto started = std::chrono::steady_clock::now();
     const auto page = FetchPageText(server.Address("/slow"), [&] {
         ++pumps;
+        if (std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(300)) {
+            answer.Release();
+        }
         return true;
     });
     ASSERT_TRUE(page.has_value());
@@ -179,14 +170,13 @@ TEST(FetchPageText, PumpRunsWhileAResponseIsHeldBack) {
 
 TEST(FetchPageText, PumpThatNoLongerWantsThePageAbandonsItEarly) {
     LoopbackServer server;
-    ServeSlowly(server, std::chrono::milliseconds(800));
+    const Latch& answer = server.ServeHeld("/slow", "<p>slow</p>", "text/html");
     server.Start();
     int pumps = 0;
-    const auto started = std::chrono::steady_clock::now();
     const auto page = FetchPageText(server.Address("/slow"), [&] { return ++pumps < 5; });
     EXPECT_FALSE(page.has_value());
     EXPECT_EQ(pumps, 5);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(600));
+    EXPECT_TRUE(answer.IsHolding()) << "the fetch gave up while the server still held its answer";
 }
 
 TEST(FetchPageText, HandsBackTheAddressAfterRedirects) {
@@ -308,10 +298,11 @@ TEST(FetchPageText, TimeInANestedHandlerDoesNotCountTowardsAStall) {
 // would.
 TEST(FetchPageText, AnswerThatIsNoHttpSaysTheSiteSentNoWebPage) {
     RawServer server([](int connection) { RawServer::Send(connection, "SSH-2.0-OpenSSH_9.2\r\n"); });
-    std::string description;
-    EXPECT_EQ(FailureOf(server.Address(), {}, &description), FailureNumber::HttpClientBase + 1);
-    EXPECT_NE(description.find("网站的回应不是网页"), std::string::npos) << description;
-    EXPECT_EQ(description.find("只能打开"), std::string::npos) << "the address is not at fault: " << description;
+    const Caught failure = FetchFailure(server.Address());
+    EXPECT_EQ(failure.number, FailureNumber::HttpClientBase + 1);
+    EXPECT_NE(failure.description.find("网站的回应不是网页"), std::string::npos) << failure.description;
+    EXPECT_EQ(failure.description.find("只能打开"), std::string::npos)
+        << "the address is not at fault: " << failure.description;
 }
 
 struct FailureCase {
@@ -327,25 +318,8 @@ class FetchFailures : public testing::TestWithParam<FailureCase> {};
 TEST_P(FetchFailures, EachFailureHasItsNumberAndAChineseDescription) {
     const FailureCase& c = GetParam();
     LoopbackServer server;
-    server.server.Get("/cut", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content_provider(1000, "text/html", [](size_t offset, size_t, httplib::DataSink& sink) {
-            if (offset > 0) {
-                return false; // drop the connection half way
-            }
-            sink.write(std::string(100, 'a').data(), 100);
-            return true;
-        });
-    });
-    server.server.Get("/stall", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content_provider(1000, "text/html", [](size_t offset, size_t, httplib::DataSink& sink) {
-            if (offset > 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-                return false;
-            }
-            sink.write(std::string(100, 'a').data(), 100);
-            return true;
-        });
-    });
+    server.ServeCut("/cut", std::string(100, 'a'), 1000);
+    server.ServeStalled("/stall", std::string(100, 'a'), 1000);
     server.server.Get("/to-file", [](const httplib::Request&, httplib::Response& response) {
         response.set_redirect("file:///etc/passwd");
     });
@@ -364,12 +338,12 @@ TEST_P(FetchFailures, EachFailureHasItsNumberAndAChineseDescription) {
     } else if (address.find(u"PORT") != std::u16string::npos) {
         address.replace(address.find(u"PORT"), 4, U16(std::to_string(server.Port())));
     }
-    std::string description;
-    EXPECT_EQ(FailureOf(address, options, &description), c.number);
+    const Caught failure = FetchFailure(address, options);
+    EXPECT_EQ(failure.number, c.number);
     // A reader-facing description: it begins in Chinese and says what happened.
-    ASSERT_FALSE(description.empty());
-    EXPECT_GE(static_cast<unsigned char>(description[0]), 0xE4u) << description;
-    EXPECT_NE(description.find(c.says), std::string::npos) << description;
+    ASSERT_FALSE(failure.description.empty());
+    EXPECT_GE(static_cast<unsigned char>(failure.description[0]), 0xE4u) << failure.description;
+    EXPECT_NE(failure.description.find(c.says), std::string::npos) << failure.description;
     if (c.number == FailureNumber::UnsupportedAddress) {
         EXPECT_TRUE(server.Paths().empty()) << "a refused address must not reach the server";
     }
@@ -400,24 +374,25 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"nothingListening", "", ClosedPortAddress(), FailureNumber::HttpClientBase + 7, "无法连接"},
         FailureCase{"httpsToAPlainServer", "", u"https://127.0.0.1:PORT/", FailureNumber::HttpClientBase + 35,
                     "安全连接"},
-        FailureCase{"hintTextIsNoAddress", "", u" < 此处可输入所有支持的小说目录网址可自定义阅读 >",
-                    FailureNumber::UnsupportedAddress, "不是可以打开的网址"},
         FailureCase{"emptyAddress", "", u"", FailureNumber::UnsupportedAddress, "不是可以打开的网址"},
+        FailureCase{"blanksOnly", "", u"    ", FailureNumber::UnsupportedAddress, "不是可以打开的网址"},
         FailureCase{"fileAddress", "", u"file:///etc/passwd", FailureNumber::UnsupportedAddress, "不是可以打开的网址"},
         FailureCase{"javascriptAddress", "", u"javascript:alert(1)", FailureNumber::UnsupportedAddress,
                     "不是可以打开的网址"},
         FailureCase{"addressWithoutScheme", "", u"book.example/showchapter/1.html", FailureNumber::UnsupportedAddress,
                     "不是可以打开的网址"},
         FailureCase{"addressWithLineBreak", "", u"http://127.0.0.1:PORT/a\r\nX-Injected: 1",
-                    FailureNumber::UnsupportedAddress, "不是可以打开的网址"}),
+                    FailureNumber::UnsupportedAddress, "不是可以打开的网址"},
+        FailureCase{"addressWithLineFeedAlone", "", u"http://127.0.0.1:PORT/a\nb", FailureNumber::UnsupportedAddress,
+                    "不是可以打开的网址"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST(FetchPageText, RefusedAddressSendsNoRequest) {
     LoopbackServer server;
     server.Serve("/a", "a");
     server.Start();
-    FailureOf(U16("ftp://127.0.0.1:" + std::to_string(server.Port()) + "/a"));
-    FailureOf(U16("http://127.0.0.1:" + std::to_string(server.Port()) + "/a b"));
+    FetchFailure(U16("ftp://127.0.0.1:" + std::to_string(server.Port()) + "/a"));
+    FetchFailure(U16("http://127.0.0.1:" + std::to_string(server.Port()) + "/a b"));
     EXPECT_TRUE(server.Paths().empty());
 }
 
