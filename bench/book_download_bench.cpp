@@ -2,12 +2,12 @@
 // four connections need at the least; the memory it takes at 2,000 and at 10,000 chapters; and the
 // book files written from the cache against compressing and copying the same bytes.
 #include "book_download.h"
-#include "charset.h"
 #include "epub_book_writer.h"
 #include "loopback_server.h"
 #include "sample_pages.h"
 #include "transfer_loop.h"
 #include "txt_book_writer.h"
+#include "utf.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -89,7 +89,7 @@ std::string NovelChapterPage(int chapter) {
 struct Site {
     int port = 0;
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
-    std::u16string Address(const std::string& path) const { return MIYXMLHTTP::Utf8ToText(Url(path)); }
+    std::u16string Address(const std::string& path) const { return MIYXMLHTTP::FromUtf8(Url(path)); }
 };
 
 // Serves the book from a child process until the parent goes; the port comes back through a pipe.
@@ -140,7 +140,7 @@ DownloadRun Download(const Site& server, const std::filesystem::path& cacheRoot,
     std::vector<MIYXMLHTTP::BookChapter> list;
     list.reserve(static_cast<std::size_t>(chapters));
     for (int n = 1; n <= chapters; ++n) {
-        list.push_back({MIYXMLHTTP::Utf8ToText(SamplePages::ChapterTitle(n)),
+        list.push_back({MIYXMLHTTP::FromUtf8(SamplePages::ChapterTitle(n)),
                         server.Address("/b" + std::to_string(chapters) + "/" + std::to_string(n) + ".html")});
     }
     const std::string index = server.Url("/b" + std::to_string(chapters) + "/index.html");
@@ -193,7 +193,7 @@ void DeflateCache(const BookSource& book) {
     std::vector<unsigned char> out;
     for (std::size_t i = 0; i < book.chapters.size(); ++i) {
         const auto text =
-            book.cache.Read(static_cast<int32_t>(i + 1), MIYXMLHTTP::TextToUtf8(book.chapters[i].address), stored);
+            book.cache.Read(static_cast<int32_t>(i + 1), MIYXMLHTTP::ToUtf8(book.chapters[i].address), stored);
         z_stream z{};
         deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
         out.resize(deflateBound(&z, text->size()));
@@ -214,7 +214,7 @@ void CopyCache(const BookSource& book, const std::filesystem::path& target) {
     std::string stored;
     std::string buffer;
     for (std::size_t i = 0; i < book.chapters.size(); ++i) {
-        book.cache.Read(static_cast<int32_t>(i + 1), MIYXMLHTTP::TextToUtf8(book.chapters[i].address), stored);
+        book.cache.Read(static_cast<int32_t>(i + 1), MIYXMLHTTP::ToUtf8(book.chapters[i].address), stored);
         buffer.append(stored);
         if (buffer.size() >= (1u << 20)) {
             (void)!::write(out, buffer.data(), buffer.size());
@@ -250,7 +250,7 @@ int main(int argc, char* argv[]) {
     std::vector<MIYXMLHTTP::BookChapter> chapters;
     const std::string largeBook = "/b" + std::to_string(largeCount) + "/";
     for (int n = 1; n <= largeCount; ++n) {
-        chapters.push_back({MIYXMLHTTP::Utf8ToText(SamplePages::ChapterTitle(n)),
+        chapters.push_back({MIYXMLHTTP::FromUtf8(SamplePages::ChapterTitle(n)),
                             server.Address(largeBook + std::to_string(n) + ".html")});
     }
     const MIYXMLHTTP::ChapterCache cache(root / "cache", server.Url(largeBook + "index.html"));

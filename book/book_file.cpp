@@ -1,7 +1,7 @@
 #include "book_file.h"
 
-#include "download_failure.h"
 #include "failure.h"
+#include "failure_numbers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -95,17 +95,17 @@ void TempBookFile::Fail(int error) const {
     case EACCES:
     case EPERM:
     case EROFS:
-        throw Failure(DownloadFailureNumber::TargetUnwritable,
+        throw Failure(FailureNumber::TargetUnwritable,
                       "书没有保存：这个文件夹是只读的，或者您没有在其中写入的权限。请换一个文件夹再保存。\n文件夹：" +
                           folder + "\n已下载的章节仍保存在缓存中。");
     case ENOSPC:
     case EDQUOT:
-        throw Failure(DownloadFailureNumber::TargetFull,
+        throw Failure(FailureNumber::TargetFull,
                       "书没有保存：磁盘空间不足。请腾出空间或换一个文件夹再保存。\n文件夹：" + folder +
                           "\n已下载的章节仍保存在缓存中。");
     default:
-        throw Failure(DownloadFailureNumber::WriteFailed, "书没有保存：写入文件时出错。\n文件：" + target_.string() +
-                                                              "\n原因：" + std::strerror(error) +
-                                                              "\n已下载的章节仍保存在缓存中。");
+        throw Failure(FailureNumber::WriteFailed, "书没有保存：写入文件时出错。\n文件：" + target_.string() +
+                                                      "\n原因：" + std::strerror(error) +
+                                                      "\n已下载的章节仍保存在缓存中。");
     }
 }

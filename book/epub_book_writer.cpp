@@ -1,9 +1,9 @@
 #include "epub_book_writer.h"
 
 #include "book_file.h"
-#include "charset.h"
-#include "download_failure.h"
 #include "failure.h"
+#include "failure_numbers.h"
+#include "utf.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -25,7 +25,7 @@ constexpr int DeflateLevel = 6; // zlib's own default: most of the gain of 9 at 
 constexpr char XhtmlNamespace[] = "http://www.w3.org/1999/xhtml";
 constexpr char OpsNamespace[] = "http://www.idpf.org/2007/ops";
 
-QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString QFromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // XML 1.0 allows neither most control characters nor lone surrogates; a page may still hold them.
 QString XmlText(QString text) {
@@ -94,7 +94,7 @@ private:
             return made_;
         }
         const MIYXMLHTTP::BookChapter& chapter = book_.chapters[index];
-        const QString heading = XmlText(FromUtf8(HeadingText(chapter, index)));
+        const QString heading = XmlText(QFromUtf8(HeadingText(chapter, index)));
         // Written as UTF-16 and encoded once: the writer's own encoding, call by call, costs more than
         // the compression of the result.
         xhtml_.clear();
@@ -104,15 +104,15 @@ private:
         xml.writeAttribute(QLatin1String(OpsNamespace), QStringLiteral("type"), QStringLiteral("chapter"));
         xml.writeTextElement(QStringLiteral("h2"), heading);
         const std::optional<std::string_view> text =
-            book_.cache.Read(static_cast<int32_t>(index + 1), MIYXMLHTTP::TextToUtf8(chapter.address), stored_);
+            book_.cache.Read(static_cast<int32_t>(index + 1), MIYXMLHTTP::ToUtf8(chapter.address), stored_);
         if (!text) {
             if (missing.empty() || missing.back() < index) {
                 missing.push_back(index);
             }
-            xml.writeTextElement(QStringLiteral("p"), XmlText(FromUtf8(GapLine(chapter))));
+            xml.writeTextElement(QStringLiteral("p"), XmlText(QFromUtf8(GapLine(chapter))));
         } else {
             // The cache holds only characters XML allows (see ChapterParagraphs).
-            const QString paragraphs = FromUtf8(*text);
+            const QString paragraphs = QFromUtf8(*text);
             qsizetype start = 0;
             while (start < paragraphs.size()) {
                 qsizetype end = paragraphs.indexOf(QLatin1Char('\n'), start);
@@ -255,7 +255,7 @@ QByteArray NavigationDocument(const BookSource& book, const QString& title) {
         xml.writeStartElement(QStringLiteral("li"));
         xml.writeStartElement(QStringLiteral("a"));
         xml.writeAttribute(QStringLiteral("href"), ChapterFile(i));
-        xml.writeCharacters(XmlText(FromUtf8(HeadingText(book.chapters[i], i))));
+        xml.writeCharacters(XmlText(QFromUtf8(HeadingText(book.chapters[i], i))));
         xml.writeEndElement();
         xml.writeEndElement();
     }
@@ -293,7 +293,7 @@ QByteArray NcxDocument(const BookSource& book, const QString& title, const QStri
         xml.writeAttribute(QStringLiteral("id"), QStringLiteral("n%1").arg(i + 1));
         xml.writeAttribute(QStringLiteral("playOrder"), QString::number(i + 1));
         xml.writeStartElement(ncx, QStringLiteral("navLabel"));
-        xml.writeTextElement(ncx, QStringLiteral("text"), XmlText(FromUtf8(HeadingText(book.chapters[i], i))));
+        xml.writeTextElement(ncx, QStringLiteral("text"), XmlText(QFromUtf8(HeadingText(book.chapters[i], i))));
         xml.writeEndElement();
         xml.writeEmptyElement(ncx, QStringLiteral("content"));
         xml.writeAttribute(QStringLiteral("src"), ChapterFile(i));
@@ -354,7 +354,7 @@ public:
     void Close(const bool& cancelled) {
         if (zip_close(archive_) != 0) {
             if (cancelled) {
-                throw Failure(DownloadFailureNumber::WriteCancelled, "已取消保存，没有写入任何文件。");
+                throw Failure(FailureNumber::WriteCancelled, "已取消保存，没有写入任何文件。");
             }
             Failed();
         }
@@ -367,9 +367,8 @@ private:
         if (system != 0 && zip_error_system_type(zip_get_error(archive_)) == ZIP_ET_SYS) {
             file_.Fail(system);
         }
-        throw Failure(DownloadFailureNumber::WriteFailed, std::string("书没有保存：生成 EPUB 文件时出错（") +
-                                                              zip_strerror(archive_) +
-                                                              "）。\n已下载的章节仍保存在缓存中。");
+        throw Failure(FailureNumber::WriteFailed, std::string("书没有保存：生成 EPUB 文件时出错（") +
+                                                      zip_strerror(archive_) + "）。\n已下载的章节仍保存在缓存中。");
     }
 
     const TempBookFile& file_;

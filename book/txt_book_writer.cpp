@@ -1,9 +1,9 @@
 #include "txt_book_writer.h"
 
 #include "book_file.h"
-#include "charset.h"
-#include "download_failure.h"
 #include "failure.h"
+#include "failure_numbers.h"
+#include "utf.h"
 
 #include <iconv.h>
 
@@ -21,7 +21,7 @@ public:
         if (encoding == TxtEncoding::Gb18030) {
             converter_ = ::iconv_open("GB18030", "UTF-8");
             if (converter_ == reinterpret_cast<iconv_t>(-1)) {
-                throw Failure(DownloadFailureNumber::WriteFailed, "书没有保存：系统不支持 GB18030 编码。");
+                throw Failure(FailureNumber::WriteFailed, "书没有保存：系统不支持 GB18030 编码。");
             }
             converted_.resize(64 * 1024);
         }
@@ -68,7 +68,7 @@ MissingChapters WriteTxtBook(const BookSource& book, const std::filesystem::path
     TxtOut out(file, encoding);
     MissingChapters missing;
     std::string chunk;
-    chunk.append(MIYXMLHTTP::TextToUtf8(book.title)).append("\n\n");
+    chunk.append(MIYXMLHTTP::ToUtf8(book.title)).append("\n\n");
     std::string stored;
     for (std::size_t i = 0; i < book.chapters.size(); ++i) {
         const MIYXMLHTTP::BookChapter& chapter = book.chapters[i];
@@ -77,7 +77,7 @@ MissingChapters WriteTxtBook(const BookSource& book, const std::filesystem::path
         }
         chunk.append(HeadingText(chapter, i)).append("\n\n");
         const std::optional<std::string_view> text =
-            book.cache.Read(static_cast<int32_t>(i + 1), MIYXMLHTTP::TextToUtf8(chapter.address), stored);
+            book.cache.Read(static_cast<int32_t>(i + 1), MIYXMLHTTP::ToUtf8(chapter.address), stored);
         if (!text) {
             missing.push_back(i);
             chunk.append(GapLine(chapter)).push_back('\n');
@@ -96,7 +96,7 @@ MissingChapters WriteTxtBook(const BookSource& book, const std::filesystem::path
         out.Put(chunk);
         chunk.clear();
         if (pump && (i + 1) % PumpEvery == 0 && !pump()) {
-            throw Failure(DownloadFailureNumber::WriteCancelled, "已取消保存，没有写入任何文件。");
+            throw Failure(FailureNumber::WriteCancelled, "已取消保存，没有写入任何文件。");
         }
     }
     file.Commit();

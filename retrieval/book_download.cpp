@@ -5,6 +5,7 @@
 #include "charset.h"
 #include "failure.h"
 #include "retry_after.h"
+#include "utf.h"
 
 #include <algorithm>
 #include <ctime>
@@ -96,7 +97,7 @@ void BookDownload::Start() {
         Progress& p = progress_[i];
         p = Progress{};
         try {
-            p.pageAddress = CheckedWebAddress(chapters_[i].address);
+            p.pageAddress = CheckedWebAddress(chapters_[i].address).Text();
         } catch (const Failure&) {
             p.reason = "章节地址不是以 http:// 或 https:// 开头的网址，无法下载";
             SetState(i, ChapterState::Failed);
@@ -166,7 +167,7 @@ void BookDownload::RetryFailed() {
         p.reason.clear();
         p.pages = 0;
         p.text.clear();
-        p.pageAddress = TextToUtf8(chapters_[i].address);
+        p.pageAddress = ToUtf8(chapters_[i].address);
         SetState(i, ChapterState::Waiting);
         hosts_[p.host].ready.insert(i);
         touched.push_back(p.host);
@@ -250,7 +251,7 @@ void BookDownload::PageDone(std::size_t index, TransferResult& result) {
                                         ? std::u16string()
                                         : DecodeBody(result.body, ChooseCharset(result.body, result.contentType));
         std::string().swap(result.body); // the page text is all that is kept of it
-        const std::u16string pageAddress = Utf8ToText(p.pageAddress);
+        const std::u16string pageAddress = FromUtf8(p.pageAddress);
         Module1::ChapterPagePart part = rule_(page, pageAddress, chapters_[index].title);
         const bool blank = std::all_of(part.text.begin(), part.text.end(), [](char16_t c) {
             return c == u' ' || c == u'\r' || c == u'\n' || c == u'\u3000';
@@ -266,7 +267,7 @@ void BookDownload::PageDone(std::size_t index, TransferResult& result) {
             if (part.nextPageAddress) {
                 std::string next;
                 try {
-                    next = CheckedWebAddress(ResolveAddress(pageAddress, *part.nextPageAddress));
+                    next = CheckedWebAddress(ResolveAddress(pageAddress, *part.nextPageAddress)).Text();
                 } catch (const Failure&) {
                     next.clear();
                 }
@@ -324,10 +325,10 @@ void BookDownload::PageFailed(std::size_t index, std::string reason, bool perman
 
 void BookDownload::Complete(std::size_t index) {
     Progress& p = progress_[index];
-    const std::string paragraphs = TextToUtf8(Module1::ChapterParagraphs(p.text));
+    const std::string paragraphs = ToUtf8(Module1::ChapterParagraphs(p.text));
     std::u16string().swap(p.text); // an assignment would keep the storage, and 10,000 chapters add up
     try {
-        cache_.Store(static_cast<int32_t>(index + 1), TextToUtf8(chapters_[index].address), paragraphs);
+        cache_.Store(static_cast<int32_t>(index + 1), ToUtf8(chapters_[index].address), paragraphs);
     } catch (const Failure& failure) {
         // Nothing more can be kept, so nothing more is fetched; what is stored stays stored.
         cacheFailure_ = failure.description();

@@ -1,7 +1,7 @@
 #include "chapter_cache.h"
 
-#include "download_failure.h"
 #include "failure.h"
+#include "failure_numbers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,8 +29,8 @@ std::string FolderName(std::string_view address) {
 }
 
 [[noreturn]] void Unwritable(const std::filesystem::path& folder, int error) {
-    throw Failure(DownloadFailureNumber::CacheUnwritable, "无法写入章节缓存文件夹，已下载的章节无法保存。\n文件夹：" +
-                                                              folder.string() + "\n原因：" + std::strerror(error));
+    throw Failure(FailureNumber::CacheUnwritable, "无法写入章节缓存文件夹，已下载的章节无法保存。\n文件夹：" +
+                                                      folder.string() + "\n原因：" + std::strerror(error));
 }
 
 class File {
@@ -146,7 +146,7 @@ void ChapterCache::Empty() const {
     std::error_code error;
     std::filesystem::remove_all(folder_, error);
     if (error) {
-        throw Failure(DownloadFailureNumber::CacheUnwritable,
+        throw Failure(FailureNumber::CacheUnwritable,
                       "无法清空章节缓存。\n文件夹：" + folder_.string() + "\n原因：" + error.message());
     }
 }

@@ -11,7 +11,8 @@ namespace MIYXMLHTTP {
 // The caller sets the address, the headers, the error buffer and the callbacks.
 void ConfigureGet(CURL* easy, const FetchOptions& options);
 
-// What a reader is told about a transfer that ended with this code.
-const char* TransferFailureText(CURLcode code);
+// What a reader is told about a transfer that ended with this code, after an answer with this HTTP
+// status (0 when none came); stalled when nothing arrived for too long.
+const char* TransferFailureText(CURLcode code, long responseCode, bool stalled);
 
 } // namespace MIYXMLHTTP

@@ -3,6 +3,7 @@
 #include "address.h"
 #include "charset.h"
 #include "http_request.h"
+#include "utf.h"
 
 namespace MIYXMLHTTP {
 
@@ -10,8 +11,8 @@ namespace {
 constexpr int PollMs = 10;
 } // namespace
 
-std::optional<std::u16string> FetchPageText(const std::u16string& address, const FetchPump& pump,
-                                            const FetchOptions& options) {
+std::optional<FetchedPage> FetchPageText(std::u16string_view address, const FetchPump& pump,
+                                         const FetchOptions& options) {
     HttpRequest request(CheckedWebAddress(address), options);
     // The first reading comes straight after the send; then at most 10 ms asleep, the window's events,
     // and the next reading.
@@ -22,11 +23,12 @@ std::optional<std::u16string> FetchPageText(const std::u16string& address, const
         }
     }
     request.ThrowIfFailed();
+    FetchedPage page{{}, FromUtf8(request.EffectiveAddress())};
     const std::string& body = request.Body();
-    if (body.empty()) {
-        return std::u16string();
+    if (!body.empty()) {
+        page.text = DecodeBody(body, ChooseCharset(body, request.ContentType()));
     }
-    return DecodeBody(body, ChooseCharset(body, request.ContentType()));
+    return page;
 }
 
 } // namespace MIYXMLHTTP

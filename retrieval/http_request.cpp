@@ -3,9 +3,9 @@
 #include "curl_easy_setup.h"
 #include "curl_library.h"
 #include "failure.h"
-#include "fetch_failure.h"
 
 #include <chrono>
+#include <optional>
 
 namespace MIYXMLHTTP {
 
@@ -13,17 +13,22 @@ struct HttpRequest::State {
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
-    std::string address;
+    WebAddress address;
     std::string body;
     std::size_t maxBodyBytes = 0;
     long stallMs = 0;
     std::chrono::steady_clock::time_point lastData = std::chrono::steady_clock::now();
+    // When the last wait for data ended: the time from then to the next reading was the window's.
+    std::optional<std::chrono::steady_clock::time_point> waitEnded;
     bool tooLarge = false;
     bool stalled = false;
     bool done = false;
     CURLcode result = CURLE_OK;
     char error[CURL_ERROR_SIZE] = {};
 
+    explicit State(WebAddress a) : address(std::move(a)) {}
+
+    // Cleans up the transfer before the address it uses goes.
     ~State() {
         if (multi == nullptr && easy == nullptr && headers == nullptr) {
             return; // libcurl never came to be used, and may not even be loaded
@@ -65,29 +70,37 @@ struct HttpRequest::State {
         self->lastData = std::chrono::steady_clock::now();
         return bytes;
     }
+
+    // Header lines are data received too: a slow server that has begun to answer has not stalled.
+    static size_t Header(char*, size_t size, size_t count, void* user) {
+        static_cast<State*>(user)->lastData = std::chrono::steady_clock::now();
+        return size * count;
+    }
 };
 
-HttpRequest::HttpRequest(const std::string& address, const FetchOptions& options) : state_(std::make_unique<State>()) {
+HttpRequest::HttpRequest(WebAddress address, const FetchOptions& options)
+    : state_(std::make_unique<State>(std::move(address))) {
     const CurlLibrary& curl = Curl();
     State& s = *state_;
-    s.address = address;
     s.maxBodyBytes = options.maxBodyBytes;
     s.stallMs = options.stallMs;
     s.multi = curl.multi_init();
     s.easy = curl.easy_init();
     s.headers = curl.slist_append(nullptr, "If-Modified-Since: 0");
     if (s.multi == nullptr || s.easy == nullptr || s.headers == nullptr) {
-        throw Failure(FetchFailureNumber::ClientSetup, "网络组件初始化失败");
+        throw Failure(FailureNumber::ClientSetup, "网络组件初始化失败");
     }
     CURL* e = s.easy;
     ConfigureGet(e, options);
-    curl.easy_setopt(e, CURLOPT_URL, s.address.c_str());
+    curl.easy_setopt(e, CURLOPT_CURLU, s.address.Handle()); // parsed once, when it was checked
     curl.easy_setopt(e, CURLOPT_HTTPHEADER, s.headers);
     curl.easy_setopt(e, CURLOPT_ERRORBUFFER, s.error);
     curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, &State::Write);
     curl.easy_setopt(e, CURLOPT_WRITEDATA, &s);
+    curl.easy_setopt(e, CURLOPT_HEADERFUNCTION, &State::Header);
+    curl.easy_setopt(e, CURLOPT_HEADERDATA, &s);
     if (curl.multi_add_handle(s.multi, e) != CURLM_OK) {
-        throw Failure(FetchFailureNumber::ClientSetup, "网络组件初始化失败");
+        throw Failure(FailureNumber::ClientSetup, "网络组件初始化失败");
     }
 }
 
@@ -98,18 +111,17 @@ bool HttpRequest::Done() {
     if (s.done) {
         return true;
     }
+    // Only time spent waiting for the site counts towards a stall: while a nested handler held the
+    // window (a message box left open), nobody was listening.
+    if (s.waitEnded) {
+        s.lastData += std::chrono::steady_clock::now() - *s.waitEnded;
+        s.waitEnded.reset();
+    }
     int running = 0;
     const CURLMcode code = Curl().multi_perform(s.multi, &running);
     if (code != CURLM_OK) {
         s.done = true;
         s.result = CURLE_FAILED_INIT;
-        return true;
-    }
-    // The client's own low-speed check averages over seconds; a plain "nothing for this long" is exact.
-    if (std::chrono::steady_clock::now() - s.lastData > std::chrono::milliseconds(s.stallMs)) {
-        s.done = true;
-        s.stalled = true;
-        s.result = CURLE_OPERATION_TIMEDOUT;
         return true;
     }
     int queued = 0;
@@ -119,17 +131,32 @@ bool HttpRequest::Done() {
             s.result = message->data.result;
         }
     }
+    // Only a transfer still running can stall: one that has completed is done, however long ago its
+    // last byte came. The client's own low-speed check averages over seconds; a plain "nothing for
+    // this long" is exact.
+    if (!s.done && std::chrono::steady_clock::now() - s.lastData > std::chrono::milliseconds(s.stallMs)) {
+        s.done = true;
+        s.stalled = true;
+        s.result = CURLE_OPERATION_TIMEDOUT;
+    }
     return s.done;
 }
 
-void HttpRequest::Wait(int timeoutMs) { Curl().multi_poll(state_->multi, nullptr, 0, timeoutMs, nullptr); }
+void HttpRequest::Wait(int timeoutMs) {
+    Curl().multi_poll(state_->multi, nullptr, 0, timeoutMs, nullptr);
+    state_->waitEnded = std::chrono::steady_clock::now();
+}
 
 void HttpRequest::ThrowIfFailed() const {
     const State& s = *state_;
+    // Where the fault arose: behind a redirect that is another address than the one asked for.
+    std::string where = "\n地址：" + s.address.Text();
+    if (const std::string effective = EffectiveAddress(); !effective.empty() && effective != s.address.Text()) {
+        where += "\n跳转后的地址：" + effective;
+    }
     if (s.tooLarge) {
-        throw Failure(FetchFailureNumber::PageTooLarge, std::string("网页过大，无法打开（超过 ") +
-                                                            std::to_string(s.maxBodyBytes / (1024 * 1024)) +
-                                                            " MB）\n地址：" + s.address);
+        throw Failure(FailureNumber::PageTooLarge,
+                      "网页过大，无法打开（超过 " + std::to_string(s.maxBodyBytes / (1024 * 1024)) + " MB）" + where);
     }
     if (s.result == CURLE_OK) {
         return;
@@ -142,8 +169,10 @@ void HttpRequest::ThrowIfFailed() const {
         detail += "：";
         detail += s.error;
     }
-    throw Failure(FetchFailureNumber::ClientBase + static_cast<int32_t>(s.result),
-                  std::string(TransferFailureText(s.result)) + "\n地址：" + s.address + "\n技术信息：" + detail);
+    long responseCode = 0;
+    Curl().easy_getinfo(s.easy, CURLINFO_RESPONSE_CODE, &responseCode);
+    throw Failure(FailureNumber::HttpClientBase + static_cast<int32_t>(s.result),
+                  TransferFailureText(s.result, responseCode, s.stalled) + where + "\n技术信息：" + detail);
 }
 
 const std::string& HttpRequest::Body() const { return state_->body; }
@@ -152,6 +181,14 @@ std::string HttpRequest::ContentType() const {
     char* type = nullptr;
     if (Curl().easy_getinfo(state_->easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr) {
         return type;
+    }
+    return {};
+}
+
+std::string HttpRequest::EffectiveAddress() const {
+    char* address = nullptr;
+    if (Curl().easy_getinfo(state_->easy, CURLINFO_EFFECTIVE_URL, &address) == CURLE_OK && address != nullptr) {
+        return address;
     }
     return {};
 }

@@ -3,7 +3,7 @@
 #include "curl_easy_setup.h"
 #include "curl_library.h"
 #include "failure.h"
-#include "fetch_failure.h"
+#include "failure_numbers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -75,7 +75,7 @@ TransferEngine::Id TransferEngine::Start(const std::string& address, Done done) 
     if (multi_ == nullptr) {
         multi_ = curl.multi_init();
         if (multi_ == nullptr) {
-            throw Failure(FetchFailureNumber::ClientSetup, "网络组件初始化失败");
+            throw Failure(FailureNumber::ClientSetup, "网络组件初始化失败");
         }
         curl.multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &TransferEngine::OnSocket);
         curl.multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
@@ -88,7 +88,7 @@ TransferEngine::Id TransferEngine::Start(const std::string& address, Done done) 
     transfer->maxBodyBytes = options_.maxBodyBytes;
     transfer->easy = curl.easy_init();
     if (transfer->easy == nullptr) {
-        throw Failure(FetchFailureNumber::ClientSetup, "网络组件初始化失败");
+        throw Failure(FailureNumber::ClientSetup, "网络组件初始化失败");
     }
     CURL* e = transfer->easy;
     ConfigureGet(e, options_);
@@ -104,7 +104,7 @@ TransferEngine::Id TransferEngine::Start(const std::string& address, Done done) 
     curl.easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, (options_.stallMs + 999) / 1000));
     if (curl.multi_add_handle(multi_, e) != CURLM_OK) {
         curl.easy_cleanup(e);
-        throw Failure(FetchFailureNumber::ClientSetup, "网络组件初始化失败");
+        throw Failure(FailureNumber::ClientSetup, "网络组件初始化失败");
     }
     const Id id = transfer->id;
     transfers_.emplace(id, std::move(transfer));
@@ -197,7 +197,7 @@ void TransferEngine::FinishDone() {
         if (transfer->tooLarge) {
             result.failure = "网页过大（超过 " + std::to_string(transfer->maxBodyBytes / (1024 * 1024)) + " MB）";
         } else if (result.code != CURLE_OK) {
-            result.failure = TransferFailureText(result.code);
+            result.failure = TransferFailureText(result.code, result.status, result.code == CURLE_OPERATION_TIMEDOUT);
             if (transfer->error[0] != '\0') {
                 result.failure += "（";
                 result.failure += transfer->error;

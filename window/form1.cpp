@@ -12,8 +12,11 @@
 Form1::Form1(ReaderSettings settings, Form1Seams seams, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), settings_(std::move(settings)),
       seams_(seams.WithDefaults()) {
+    InstallAccessibleRoles();
     BuildControls();
     ConnectHandlers();
+    NameControls();
+    ConnectKeyboard();
     new BookDownloads(*this); // the chapter list's 下载全书… and Ctrl+S
 }
 
@@ -43,10 +46,10 @@ void Form1::RunHandler(const std::function<void()>& steps, const OpenSequence::T
     }
 }
 
-std::optional<std::u16string> Form1::FetchPage(const QString& address, const OpenSequence::Token& open,
-                                               const std::function<void()>& pump) {
+std::optional<MIYXMLHTTP::FetchedPage> Form1::FetchPage(const QString& address, const OpenSequence::Token& open,
+                                                        const std::function<void()>& pump) {
     return MIYXMLHTTP::FetchPageText(
-        ToText(address),
+        TextView(address),
         [&] {
             pump();
             return open.IsCurrent();

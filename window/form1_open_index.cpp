@@ -47,19 +47,20 @@ bool Form1::OpenIndexPage(const OpenSequence::Token& open) {
     const QString address = Text2->text();
     indexAddress_ = address;
     ChapterListBox::Fill fill = List1->BeginFill();
-    const std::optional<std::u16string> page = FetchPage(address, open, [&] { fill.Pump(seams_.pumpEvents); });
+    const std::optional<MIYXMLHTTP::FetchedPage> page = FetchPage(address, open, [&] { fill.Pump(seams_.pumpEvents); });
     if (!page) {
         return false;
     }
+    indexAddress_ = ToQString(page->address); // after redirects: what its relative chapter addresses belong to
     ChapterListFill entries(*this, fill, open, seams_.pumpEvents);
-    if (Find(1, *page, TableLayoutSignature) != 0) {
-        ExtractChapterIndex(*page, TableLayoutMarkers, entries);
+    if (Find(1, page->text, TableLayoutSignature) != 0) {
+        ExtractChapterIndex(page->text, TableLayoutMarkers, entries);
     }
-    if (open.IsCurrent() && Find(1, *page, ListLayoutSignature) != 0) {
-        ExtractChapterIndex(*page, ListLayoutMarkers, entries);
+    if (open.IsCurrent() && Find(1, page->text, ListLayoutSignature) != 0) {
+        ExtractChapterIndex(page->text, ListLayoutMarkers, entries);
     }
     if (open.IsCurrent()) {
-        listedBook_ = Book{ToQString(PageTitle(*page)), indexAddress_, true};
+        listedBook_ = Book{ToQString(PageTitle(page->text)), indexAddress_, true};
     }
     return open.IsCurrent();
 }

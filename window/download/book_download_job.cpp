@@ -1,9 +1,9 @@
 #include "book_download_job.h"
 
-#include "charset.h"
 #include "epub_book_writer.h"
 #include "failure.h"
 #include "txt_book_writer.h"
+#include "utf.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -20,7 +20,7 @@ BookDownloadJob::BookDownloadJob(MIYXMLHTTP::TransferEngine& engine, std::filesy
                                  Module1::ChapterPageRule rule, ShowMessage showMessage, QWidget* window,
                                  QObject* owner)
     : QObject(owner), choice_(std::move(choice)), indexAddress_(std::move(indexAddress)),
-      cache_(std::move(cacheRoot), MIYXMLHTTP::TextToUtf8(indexAddress_)),
+      cache_(std::move(cacheRoot), MIYXMLHTTP::ToUtf8(indexAddress_)),
       download_(std::make_unique<MIYXMLHTTP::BookDownload>(engine, cache_, std::move(chapters), std::move(options),
                                                            std::move(rule))),
       showMessage_(std::move(showMessage)), progress_(new DownloadProgressWindow(choice_.title, window)) {
