@@ -392,13 +392,14 @@ MissingChapters WriteEpubBook(const BookSource& book, const std::filesystem::pat
     const QByteArray navigation = NavigationDocument(book, title);
     const QByteArray ncx = NcxDocument(book, title, identifier);
 
+    // Declared before the archive, which hands them back to their sources when it is discarded.
+    ChapterSources chapters(book, pump);
     Archive archive(file);
     archive.AddKept("mimetype", mimetype, false); // first and stored, so that it can be recognised unopened
     archive.AddKept("META-INF/container.xml", container, true);
     archive.AddKept("OEBPS/content.opf", package, true);
     archive.AddKept("OEBPS/nav.xhtml", navigation, true);
     archive.AddKept("OEBPS/toc.ncx", ncx, true);
-    ChapterSources chapters(book, pump);
     for (std::size_t i = 0; i < book.chapters.size(); ++i) {
         const std::string name = "OEBPS/" + ChapterFile(i).toStdString();
         archive.Add(name.c_str(), chapters.Make(archive.Get(), i), true);
