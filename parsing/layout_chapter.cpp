@@ -1,0 +1,145 @@
+#include "layout_chapter.h"
+
+#include "next_page.h"
+#include "text_between.h"
+#include "text_primitives.h"
+
+namespace Module1 {
+
+namespace {
+
+constexpr std::u16string_view LineBreak = u"\r\n";
+
+std::u16string TitleLinesFor(std::u16string_view chapterTitle) {
+    std::u16string lines;
+    lines.append(LineBreak).append(chapterTitle).append(LineBreak);
+    return lines;
+}
+
+// The first watermark span at or behind the body's start through the end of the first close behind
+// it; empty when there is none.
+std::u16string_view WatermarkText(std::u16string_view page, const ChapterRules& rules) {
+    if (!rules.watermark) {
+        return {};
+    }
+    const Position body = Find(1, page, rules.start);
+    const Position watermark = body > 0 ? Find(body, page, rules.watermark->open) : 0;
+    if (watermark == 0) {
+        return {};
+    }
+    const Position end = Find(watermark, page, rules.watermark->close);
+    const Position length = AddPositions(SubtractPositions(end, watermark), Length(rules.watermark->close));
+    return length > 0 ? CutView(page, watermark, length) : std::u16string_view();
+}
+
+bool HoldsAny(std::u16string_view line, const std::vector<std::u16string>& texts) {
+    for (const std::u16string& text : texts) {
+        if (line.find(text) != std::u16string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Lines holding any of the texts go, each with its line end.
+std::u16string WithoutLines(std::u16string_view text, const std::vector<std::u16string>& texts) {
+    std::u16string kept;
+    kept.reserve(text.size());
+    while (!text.empty()) {
+        const std::size_t end = text.find(u'\n');
+        const std::size_t next = end == std::u16string_view::npos ? text.size() : end + 1;
+        const std::u16string_view line = text.substr(0, next);
+        if (!HoldsAny(line, texts)) {
+            kept.append(line);
+        }
+        text.remove_prefix(next);
+    }
+    return kept;
+}
+
+// The layout's own steps, in order: the watermark, the replacements, then the removed lines.
+std::u16string Cleaned(std::u16string text, std::u16string_view page, const ChapterRules& rules) {
+    const std::u16string_view watermark = WatermarkText(page, rules);
+    if (!watermark.empty()) {
+        // The whole watermark goes first: once its own tags are replaced it no longer occurs.
+        text = ReplaceAll(text, watermark, LineBreak);
+    }
+    if (!rules.replacementsNeedWatermark || !watermark.empty()) {
+        for (const Replacement& step : rules.replacements) {
+            if (step.pattern) {
+                text = step.pattern->ReplaceAll(text, step.to);
+            } else if (!step.from.empty()) {
+                text = ReplaceAll(text, step.from, step.to);
+            }
+        }
+    }
+    if (!rules.removeLinesContaining.empty()) {
+        text = WithoutLines(text, rules.removeLinesContaining);
+    }
+    return text;
+}
+
+} // namespace
+
+const PageLayout* ChapterLayoutFor(std::u16string_view page, std::span<const PageLayout> layouts,
+                                   std::u16string_view address) {
+    const PageLayout* chosen = nullptr;
+    for (const PageLayout& layout : layouts) {
+        // A page of both built-in layouts is read by the later one.
+        if (layout.builtIn && AppliesToChapter(layout, page, address)) {
+            chosen = &layout;
+        }
+    }
+    if (chosen != nullptr) {
+        return chosen;
+    }
+    for (const PageLayout& layout : layouts) {
+        if (!layout.builtIn && AppliesToChapter(layout, page, address)) {
+            return &layout;
+        }
+    }
+    return nullptr;
+}
+
+std::u16string ChapterPageText(std::u16string_view page, std::u16string_view chapterTitle, const ChapterRules& rules) {
+    if (rules.titleLines == TitleLines::BeforeReplacements) {
+        return Cleaned(TitleLinesFor(chapterTitle) + TextBetween(page, rules.start, rules.end), page, rules);
+    }
+    return TitleLinesFor(chapterTitle) + Cleaned(TextBetween(page, rules.start, rules.end), page, rules);
+}
+
+std::u16string ChapterContinuationText(std::u16string_view page, const ChapterRules& rules) {
+    return Cleaned(TextBetween(page, rules.start, rules.end), page, rules);
+}
+
+std::u16string ExtractChapterText(std::u16string_view page, std::u16string_view chapterTitle,
+                                  std::span<const PageLayout> layouts, std::u16string_view address) {
+    const PageLayout* layout = ChapterLayoutFor(page, layouts, address);
+    return layout != nullptr ? ChapterPageText(page, chapterTitle, *layout->chapter) : std::u16string();
+}
+
+ChapterReading::ChapterReading(std::u16string_view firstPage, std::u16string_view chapterTitle,
+                               std::span<const PageLayout> layouts, std::u16string_view address)
+    : layout_(ChapterLayoutFor(firstPage, layouts, address)) {
+    if (layout_ != nullptr) {
+        text_ = ChapterPageText(firstPage, chapterTitle, *layout_->chapter);
+        nextPage_ = ChapterNextPage(firstPage, *layout_);
+    }
+}
+
+bool ChapterReading::AddPage(std::u16string_view page) {
+    nextPage_.clear();
+    if (layout_ == nullptr || Find(1, page, layout_->chapter->start) == 0) {
+        return false;
+    }
+    const std::u16string part = ChapterContinuationText(page, *layout_->chapter);
+    // Each page's text starts on a line of its own.
+    if (!part.empty() && !text_.empty() && text_.back() != u'\n' && part.front() != u'\r' && part.front() != u'\n') {
+        text_.append(LineBreak);
+    }
+    text_.append(part);
+    nextPage_ = ChapterNextPage(page, *layout_);
+    return true;
+}
+
+} // namespace Module1
