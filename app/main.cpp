@@ -1,10 +1,16 @@
 #include "form1.h"
 #include "reader_application.h"
+#include "site_layouts.h"
 
 int main(int argc, char* argv[]) {
     ReaderApplication application(argc, argv);
-    Form1 window(LoadReaderSettings());
+    ReaderSettings settings = LoadReaderSettings();
+    SiteLayouts site = ReadSiteLayouts(SiteLayoutsFolder());
+    settings.layouts = std::move(site.layouts);
+    Form1 window(std::move(settings));
     window.Form_Load();
     window.show(); // the size-change pass runs as the window is first shown
+    // A broken layout file is named once, and the reader goes on with every other.
+    ReportLayoutFaults(site.faults, Form1Seams{}.WithDefaults().showFailure, &window);
     return application.exec();
 }

@@ -26,7 +26,10 @@ std::optional<std::u16string> FetchPageText(const std::u16string& address, const
     if (body.empty()) {
         return std::u16string();
     }
-    return DecodeBody(body, ChooseCharset(body, request.ContentType()));
+    // An override is read as a declaration that no page or header can outvote.
+    const Charset charset = options.charset.empty() ? ChooseCharset(body, request.ContentType())
+                                                    : ChooseCharset({}, "text/html; charset=" + options.charset);
+    return DecodeBody(body, charset);
 }
 
 } // namespace MIYXMLHTTP
