@@ -2,8 +2,10 @@
 #include "chapter_index.h"
 #include "chapter_text.h"
 #include "charset.h"
+#include "layout_index.h"
 #include "ratio_reporter.h"
 #include "sample_pages.h"
+#include "text_primitives.h"
 
 #include <algorithm>
 
@@ -52,7 +54,40 @@ void Scan(benchmark::State& state, const std::u16string& page, const Module1::Ma
     }
 }
 
+// As the window chose before layouts were data: both signatures sought, the one present scanned.
+void ScanBySignature(benchmark::State& state, const std::u16string& page) {
+    for (auto _ : state) {
+        CountingSink sink;
+        if (Module1::Find(1, page, Module1::TableLayoutSignature) != 0) {
+            Module1::ExtractChapterIndex(page, Module1::TableLayoutMarkers, sink);
+        }
+        if (Module1::Find(1, page, Module1::ListLayoutSignature) != 0) {
+            Module1::ExtractChapterIndex(page, Module1::ListLayoutMarkers, sink);
+        }
+        benchmark::DoNotOptimize(sink.units);
+        if (sink.entries != 10000) {
+            state.SkipWithError("wrong number of entries");
+        }
+    }
+}
+
+// The same page through the built-in layouts, which choose for themselves.
+void ScanByLayouts(benchmark::State& state, const std::u16string& page) {
+    for (auto _ : state) {
+        CountingSink sink;
+        Module1::ExtractChapterIndex(page, Module1::BuiltInLayouts(), sink);
+        benchmark::DoNotOptimize(sink.units);
+        if (sink.entries != 10000) {
+            state.SkipWithError("wrong number of entries");
+        }
+    }
+}
+
 void BM_LinearPassTable(benchmark::State& state) { LinearPass(state, TablePage()); }
+void BM_SignatureScanTable(benchmark::State& state) { ScanBySignature(state, TablePage()); }
+void BM_LayoutScanTable(benchmark::State& state) { ScanByLayouts(state, TablePage()); }
+void BM_SignatureScanList(benchmark::State& state) { ScanBySignature(state, ListPage()); }
+void BM_LayoutScanList(benchmark::State& state) { ScanByLayouts(state, ListPage()); }
 void BM_ScanTable(benchmark::State& state) { Scan(state, TablePage(), Module1::TableLayoutMarkers); }
 void BM_LinearPassList(benchmark::State& state) { LinearPass(state, ListPage()); }
 void BM_ScanList(benchmark::State& state) { Scan(state, ListPage(), Module1::ListLayoutMarkers); }
@@ -67,6 +102,17 @@ BENCHMARK(BM_LinearPassTable);
 BENCHMARK(BM_ScanTable);
 BENCHMARK(BM_LinearPassList);
 BENCHMARK(BM_ScanList);
+// The two differ by a few searches, far less than a busy machine's noise: each is repeated and its
+// fastest run compared, the one least disturbed by whatever else the machine was doing. Their target
+// allows the few per cent that this still leaves.
+void Fastest(benchmark::internal::Benchmark* b) {
+    b->Repetitions(15)->ReportAggregatesOnly(true)->ComputeStatistics(
+        "min", [](const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); });
+}
+BENCHMARK(BM_SignatureScanTable)->Apply(Fastest);
+BENCHMARK(BM_LayoutScanTable)->Apply(Fastest);
+BENCHMARK(BM_SignatureScanList)->Apply(Fastest);
+BENCHMARK(BM_LayoutScanList)->Apply(Fastest);
 BENCHMARK(BM_LinearPassChapter);
 BENCHMARK(BM_ChapterText);
 
@@ -78,6 +124,10 @@ int main(int argc, char** argv) {
         {
             {"index scan, table layout, 10,000 entries / linear pass", "BM_ScanTable", "BM_LinearPassTable", 3.0},
             {"index scan, list layout, 10,000 entries / linear pass", "BM_ScanList", "BM_LinearPassList", 3.0},
+            {"built-in layouts choosing, table page / signatures by hand", "BM_LayoutScanTable/repeats:15_min",
+             "BM_SignatureScanTable/repeats:15_min", 1.10},
+            {"built-in layouts choosing, list page / signatures by hand", "BM_LayoutScanList/repeats:15_min",
+             "BM_SignatureScanList/repeats:15_min", 1.10},
             {"chapter text, 2,000 paragraphs / linear pass", "BM_ChapterText", "BM_LinearPassChapter", 8.0},
         });
 }

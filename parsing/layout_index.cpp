@@ -1,34 +1,24 @@
 #include "layout_index.h"
 
+#include "text_primitives.h"
+
 namespace Module1 {
 
 namespace {
 
-// Passes everything on and notes whether an entry was seen, so that the reader's own layouts get
-// their turn only on a page the built-ins could not read.
-class CountingSink : public ChapterListSink {
-public:
-    explicit CountingSink(ChapterListSink& sink) : sink_(sink) {}
-    void AddAddress(std::u16string_view address) override { sink_.AddAddress(address); }
-    void AddTitle(std::u16string_view title) override { sink_.AddTitle(title); }
-    void CountEntry() override {
-        counted_ = true;
-        sink_.CountEntry();
-    }
-    bool WantsMore() const override { return sink_.WantsMore(); }
-    bool Counted() const noexcept { return counted_; }
-
-private:
-    ChapterListSink& sink_;
-    bool counted_ = false;
-};
+// Whether a scan with these markers counts an entry: it does exactly when an entry-open marker follows
+// the list start. Asked instead of wrapping the sink, which would put a call more on every entry.
+bool ScanCountsAnEntry(std::u16string_view page, const MarkerSet& markers) {
+    const Position listStart = Find(1, page, markers.listStart);
+    return listStart > 0 && Find(listStart, page, markers.entryOpen) > 0;
+}
 
 } // namespace
 
 const PageLayout* ExtractChapterIndex(std::u16string_view page, std::span<const PageLayout> layouts,
                                       ChapterListSink& sink, std::u16string_view address) {
-    CountingSink counting(sink);
     const PageLayout* scanned = nullptr;
+    bool counted = false;
     for (const PageLayout& layout : layouts) {
         if (!layout.builtIn || !AppliesToIndex(layout, page, address)) {
             continue;
@@ -36,10 +26,14 @@ const PageLayout* ExtractChapterIndex(std::u16string_view page, std::span<const 
         if (scanned != nullptr && !sink.WantsMore()) {
             return scanned;
         }
-        ExtractChapterIndex(page, layout.index->Markers(), counting);
+        const MarkerSet markers = layout.index->Markers();
+        counted = counted || ScanCountsAnEntry(page, markers);
+        ExtractChapterIndex(page, markers, sink);
         scanned = &layout;
     }
-    if (counting.Counted()) {
+    // The reader's own layouts read only what the built-ins could not, so every page the built-ins
+    // read stays as it was.
+    if (counted) {
         return scanned;
     }
     for (const PageLayout& layout : layouts) {
