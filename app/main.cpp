@@ -2,8 +2,11 @@
 #include "reader_application.h"
 #include "site_layouts.h"
 
+#include <QGuiApplication>
+
 int main(int argc, char* argv[]) {
     ReaderApplication application(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral(READER_APP_ID));
     ReaderSettings settings = LoadReaderSettings();
     SiteLayouts site = ReadSiteLayouts(SiteLayoutsFolder());
     settings.layouts = std::move(site.layouts);
