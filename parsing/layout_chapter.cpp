@@ -41,6 +41,19 @@ bool HoldsAny(std::u16string_view line, const std::vector<std::u16string>& texts
     return false;
 }
 
+std::u16string Body(std::u16string_view page, const ChapterRules& rules) {
+    if (rules.endFromPageStart) {
+        return TextBetween(page, rules.start, rules.end);
+    }
+    const Position start = Find(1, page, rules.start);
+    if (start == 0) {
+        return {};
+    }
+    const Position from = AddPositions(start, Length(rules.start));
+    const Position end = Find(from, page, rules.end);
+    return end > from ? Cut(page, from, end - from) : std::u16string();
+}
+
 // Lines holding any of the texts go, each with its line end.
 std::u16string WithoutLines(std::u16string_view text, const std::vector<std::u16string>& texts) {
     std::u16string kept;
@@ -103,13 +116,13 @@ const PageLayout* ChapterLayoutFor(std::u16string_view page, std::span<const Pag
 
 std::u16string ChapterPageText(std::u16string_view page, std::u16string_view chapterTitle, const ChapterRules& rules) {
     if (rules.titleLines == TitleLines::BeforeReplacements) {
-        return Cleaned(TitleLinesFor(chapterTitle) + TextBetween(page, rules.start, rules.end), page, rules);
+        return Cleaned(TitleLinesFor(chapterTitle) + Body(page, rules), page, rules);
     }
-    return TitleLinesFor(chapterTitle) + Cleaned(TextBetween(page, rules.start, rules.end), page, rules);
+    return TitleLinesFor(chapterTitle) + Cleaned(Body(page, rules), page, rules);
 }
 
 std::u16string ChapterContinuationText(std::u16string_view page, const ChapterRules& rules) {
-    return Cleaned(TextBetween(page, rules.start, rules.end), page, rules);
+    return Cleaned(Body(page, rules), page, rules);
 }
 
 std::u16string ExtractChapterText(std::u16string_view page, std::u16string_view chapterTitle,

@@ -30,6 +30,7 @@ PageLayout MakeTableLayout() {
     ChapterRules chapter;
     chapter.start = u"<div class=\"book_con\">";
     chapter.end = u"<div class=\"addition\">";
+    chapter.endFromPageStart = true;
     chapter.titleLines = TitleLines::BeforeReplacements;
     chapter.watermark = WatermarkRule{u"<span class=\"watermark\">", u"</span></p><p>"};
     chapter.replacementsNeedWatermark = true;
@@ -50,6 +51,7 @@ PageLayout MakeListLayout() {
     // with that paragraph's text.
     chapter.start = u"<div id=\"chapterContent\" class=\"content\" itemprop=\"acticleBody\"><p>";
     chapter.end = u"</p></div>";
+    chapter.endFromPageStart = true;
     chapter.titleLines = TitleLines::AfterReplacements;
     chapter.replacements = {Literal(u"</p><p>", LineBreak)};
     layout.chapter = std::move(chapter);

@@ -55,7 +55,11 @@ enum class TitleLines { BeforeReplacements, AfterReplacements };
 
 struct ChapterRules {
     std::u16string start; // the body begins behind the first occurrence
-    std::u16string end;   // and ends before the first occurrence in the whole page
+    std::u16string end;   // and ends before the first occurrence behind it
+    // The built-ins end the body at the first end marker of the whole page, even one before the start
+    // (which leaves the body empty); the reader's own layouts do not, as an end marker such as "</div>"
+    // nearly always stands somewhere before the body too.
+    bool endFromPageStart = false;
     TitleLines titleLines = TitleLines::AfterReplacements;
     std::optional<WatermarkRule> watermark;
     bool replacementsNeedWatermark = false; // the replacements run only when a watermark was found

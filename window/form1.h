@@ -4,6 +4,7 @@
 #include "chapter_list_box.h"
 #include "failure.h"
 #include "form1_seams.h"
+#include "multi_page.h"
 #include "reader_settings.h"
 #include "shape_widget.h"
 #include "store_caption.h"
@@ -111,6 +112,8 @@ private:
     // The page, or nothing once stillWanted() says a newer open took over; pump() runs while it loads.
     std::optional<std::u16string> FetchPage(const QString& address, const std::function<bool()>& stillWanted,
                                             const std::function<void()>& pump);
+    // The same as a fetch for the pages an index or a chapter goes on to.
+    MIYXMLHTTP::PageFetch FetchPageAt(std::function<bool()> stillWanted, std::function<void()> pump);
     void PumpDuringIndexFetch();
     void PumpDuringFill();
     // Runs a handler's steps. A failure is shown, unless a newer open has taken over, and the program

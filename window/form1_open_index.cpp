@@ -3,6 +3,7 @@
 
 #include "chapter_index.h"
 #include "fetch_page_text.h"
+#include "layout_index.h"
 #include "list_entries.h"
 #include "text_conversion.h"
 #include "text_primitives.h"
@@ -88,13 +89,30 @@ void Form1::PumpDuringIndexFetch() {
 
 std::optional<std::u16string> Form1::FetchPage(const QString& address, const std::function<bool()>& stillWanted,
                                                const std::function<void()>& pump) {
+    const std::u16string text = ToText(address);
+    // A site whose layout names its charset is decoded as that, whatever its pages declare.
+    MIYXMLHTTP::FetchOptions options = settings_.fetch;
+    if (const PageLayout* layout = LayoutForAddress(settings_.layouts, text)) {
+        options.charset = layout->charset;
+    }
     return MIYXMLHTTP::FetchPageText(
-        ToText(address),
+        text,
         [&] {
             pump();
             return stillWanted();
         },
-        settings_.fetch);
+        options);
+}
+
+MIYXMLHTTP::PageFetch Form1::FetchPageAt(std::function<bool()> stillWanted, std::function<void()> pump) {
+    return [this, stillWanted = std::move(stillWanted),
+            pump = std::move(pump)](const std::u16string& address) -> std::optional<MIYXMLHTTP::FetchedPage> {
+        std::optional<std::u16string> text = FetchPage(ToQString(address), stillWanted, pump);
+        if (!text) {
+            return std::nullopt;
+        }
+        return MIYXMLHTTP::FetchedPage{std::move(*text), address};
+    };
 }
 
 void Form1::EmptyChapterLists() {
@@ -121,11 +139,12 @@ bool Form1::OpenIndexPage(quint64 generation) {
     sinceListPaint_.invalidate();
     {
         const HeldForFill held(List1);
-        if (Find(1, *page, TableLayoutSignature) != 0) {
-            ExtractChapterIndex(*page, TableLayoutMarkers, fill);
-        }
-        if (stillWanted() && Find(1, *page, ListLayoutSignature) != 0) {
-            ExtractChapterIndex(*page, ListLayoutMarkers, fill);
+        const std::u16string pageAddress = ToText(address);
+        const PageLayout* layout = ExtractChapterIndex(*page, settings_.layouts, fill, pageAddress);
+        // An index over several pages goes on growing the same list, the counter counting on.
+        if (layout != nullptr && stillWanted()) {
+            MIYXMLHTTP::ReadFurtherIndexPages({*page, pageAddress}, *layout,
+                                              FetchPageAt(stillWanted, [this] { PumpDuringFill(); }), fill);
         }
     }
     return stillWanted();
