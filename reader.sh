@@ -13,7 +13,8 @@ cd "$(dirname "$0")"
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libcurl4-openssl-dev libgtest-dev
           libbenchmark-dev libcpp-httplib-dev libicu-dev libfontconfig-dev fonts-noto-cjk xvfb xauth clang clang-format
           libclang-rt-14-dev git xdg-utils
-          librsvg2-bin desktop-file-utils appstream dpkg-dev file) # icon sizes; install and package checks
+          librsvg2-bin desktop-file-utils appstream dpkg-dev file # icon sizes; install and package checks
+          python3) # the named character references are generated from its html.entities
 
 install_missing() {
     local missing=()

@@ -1,5 +1,6 @@
 #include "chapter_index.h"
 
+#include "markup_cleanup.h"
 #include "text_primitives.h"
 
 namespace Module1 {
@@ -11,7 +12,8 @@ Position MarkerLength(std::u16string_view marker) { return static_cast<Position>
 } // namespace
 
 void ExtractChapterIndex(std::u16string_view page, const MarkerSet& markers, ChapterListSink& sink) {
-    Length(page); // a page beyond the 32-bit position range is refused before any search
+    Length(page);                                // a page beyond the 32-bit position range is refused before any search
+    std::u16string addressScratch, titleScratch; // reused: only an entry with markup needs them
     Position p = Find(1, page, markers.listStart);
     while (p > 0) {
         p = Find(p, page, markers.entryOpen);
@@ -44,8 +46,9 @@ void ExtractChapterIndex(std::u16string_view page, const MarkerSet& markers, Cha
             }
         }
         if (complete) {
-            sink.AddAddress(TrimSpacesView(CutView(page, a, l)));
-            sink.AddTitle(TrimSpacesView(CutView(page, t, m)));
+            // The sink sees text: a title loses its tags, and both lose their character references.
+            sink.AddAddress(WithReferencesDecoded(TrimSpacesView(CutView(page, a, l)), addressScratch));
+            sink.AddTitle(WithoutMarkup(TrimSpacesView(CutView(page, t, m)), titleScratch));
         }
         sink.CountEntry();
         if (!sink.WantsMore()) {

@@ -1,5 +1,6 @@
 #include "layout_chapter.h"
 
+#include "markup_cleanup.h"
 #include "next_page.h"
 #include "text_between.h"
 #include "text_primitives.h"
@@ -70,26 +71,30 @@ std::u16string WithoutLines(std::u16string_view text, const std::vector<std::u16
     return kept;
 }
 
-// The layout's own steps, in order: the watermark, the replacements, then the removed lines.
-std::u16string Cleaned(std::u16string text, std::u16string_view page, const ChapterRules& rules) {
-    const std::u16string_view watermark = WatermarkText(page, rules);
+// The watermark, then the replacements, in order.
+void Replaced(std::u16string& part, std::u16string_view watermark, const ChapterRules& rules) {
     if (!watermark.empty()) {
         // The whole watermark goes first: once its own tags are replaced it no longer occurs.
-        text = ReplaceAll(text, watermark, LineBreak);
+        part = ReplaceAll(part, watermark, LineBreak);
     }
-    if (!rules.replacementsNeedWatermark || !watermark.empty()) {
-        for (const Replacement& step : rules.replacements) {
-            if (step.pattern) {
-                text = step.pattern->ReplaceAll(text, step.to);
-            } else if (!step.from.empty()) {
-                text = ReplaceAll(text, step.from, step.to);
-            }
+    for (const Replacement& step : rules.replacements) {
+        if (step.pattern) {
+            part = step.pattern->ReplaceAll(part, step.to);
+        } else if (!step.from.empty()) {
+            part = ReplaceAll(part, step.from, step.to);
         }
     }
+}
+
+// The layout's own steps, then what every body gets: its tags removed and its references decoded,
+// then the lines the layout removes (so that they are matched as the reader would read them).
+std::u16string CleanBody(std::u16string body, std::u16string_view watermark, const ChapterRules& rules) {
+    Replaced(body, watermark, rules);
+    RemoveMarkup(body);
     if (!rules.removeLinesContaining.empty()) {
-        text = WithoutLines(text, rules.removeLinesContaining);
+        body = WithoutLines(body, rules.removeLinesContaining);
     }
-    return text;
+    return body;
 }
 
 } // namespace
@@ -115,14 +120,18 @@ const PageLayout* ChapterLayoutFor(std::u16string_view page, std::span<const Pag
 }
 
 std::u16string ChapterPageText(std::u16string_view page, std::u16string_view chapterTitle, const ChapterRules& rules) {
-    if (rules.titleLines == TitleLines::BeforeReplacements) {
-        return Cleaned(TitleLinesFor(chapterTitle) + Body(page, rules), page, rules);
+    const std::u16string_view watermark = WatermarkText(page, rules);
+    std::u16string lines = TitleLinesFor(chapterTitle);
+    // The title comes from the chapter list, where it already is text: replacements may run over it,
+    // each part on its own, but it is not cleaned again, which would turn a title "&lt;" into "<".
+    if (rules.titleLines == TitleLines::ReplacedToo) {
+        Replaced(lines, watermark, rules);
     }
-    return TitleLinesFor(chapterTitle) + Cleaned(Body(page, rules), page, rules);
+    return lines.append(CleanBody(Body(page, rules), watermark, rules));
 }
 
 std::u16string ChapterContinuationText(std::u16string_view page, const ChapterRules& rules) {
-    return Cleaned(Body(page, rules), page, rules);
+    return CleanBody(Body(page, rules), WatermarkText(page, rules), rules);
 }
 
 std::u16string ExtractChapterText(std::u16string_view page, std::u16string_view chapterTitle,

@@ -1,5 +1,6 @@
 #include "next_page.h"
 
+#include "markup_cleanup.h"
 #include "text_primitives.h"
 
 namespace Module1 {
@@ -23,7 +24,9 @@ std::u16string NextPageAddress(std::u16string_view page, const AddressMarkers& m
     if (written.empty() || written.find_first_of(u"<>\"\r\n\t") != std::u16string_view::npos) {
         return {};
     }
-    return ReplaceAll(written, u"&amp;", u"&");
+    std::u16string address(written);
+    DecodeReferences(address);
+    return address;
 }
 
 std::u16string IndexNextPage(std::u16string_view page, const PageLayout& layout) {

@@ -31,9 +31,8 @@ PageLayout MakeTableLayout() {
     chapter.start = u"<div class=\"book_con\">";
     chapter.end = u"<div class=\"addition\">";
     chapter.endFromPageStart = true;
-    chapter.titleLines = TitleLines::BeforeReplacements;
+    chapter.titleLines = TitleLines::ReplacedToo;
     chapter.watermark = WatermarkRule{u"<span class=\"watermark\">", u"</span></p><p>"};
-    chapter.replacementsNeedWatermark = true;
     chapter.replacements = {Literal(u"</span>", LineBreak), Literal(u"</p>", LineBreak), Literal(u"<p>", LineBreak)};
     layout.chapter = std::move(chapter);
     return layout;
@@ -52,7 +51,7 @@ PageLayout MakeListLayout() {
     chapter.start = u"<div id=\"chapterContent\" class=\"content\" itemprop=\"acticleBody\"><p>";
     chapter.end = u"</p></div>";
     chapter.endFromPageStart = true;
-    chapter.titleLines = TitleLines::AfterReplacements;
+    chapter.titleLines = TitleLines::AsGiven;
     chapter.replacements = {Literal(u"</p><p>", LineBreak)};
     layout.chapter = std::move(chapter);
     return layout;

@@ -49,9 +49,8 @@ struct WatermarkRule {
     std::u16string close;
 };
 
-// Where the "\r\n" + title + "\r\n" head goes: in front of the body before its replacements run (so
-// they run on it too), or after.
-enum class TitleLines { BeforeReplacements, AfterReplacements };
+// Whether the replacements run over the "\r\n" + title + "\r\n" head as well as over the body.
+enum class TitleLines { ReplacedToo, AsGiven };
 
 struct ChapterRules {
     std::u16string start; // the body begins behind the first occurrence
@@ -60,10 +59,9 @@ struct ChapterRules {
     // (which leaves the body empty); the reader's own layouts do not, as an end marker such as "</div>"
     // nearly always stands somewhere before the body too.
     bool endFromPageStart = false;
-    TitleLines titleLines = TitleLines::AfterReplacements;
+    TitleLines titleLines = TitleLines::AsGiven;
     std::optional<WatermarkRule> watermark;
-    bool replacementsNeedWatermark = false; // the replacements run only when a watermark was found
-    std::vector<Replacement> replacements;  // in order, after the markers
+    std::vector<Replacement> replacements; // in order, after the markers
     std::vector<std::u16string> removeLinesContaining;
 };
 

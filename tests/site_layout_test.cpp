@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {},
                        {},
                        Any,
-                       u"\r\nT\r\n甲<br />乙",
+                       u"\r\nT\r\n甲乙",
                        u"1_2.html"},
         UserLayoutCase{"bodyEndsAtTheFirstEndMarkerBehindItsStart",
                        DlLayoutFile(),
