@@ -4,6 +4,7 @@
 #include "window_harness.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -20,19 +21,31 @@ QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 class ThirdSite : public testing::Test {
 protected:
     void SetUp() override {
+        // The site is GBK, as its layout says: so are the pages added here.
+        const auto serve = [this](const std::string& path, const std::string& utf8, int status = 200) {
+            server_.Serve(path, GbkBytes(utf8), "text/html", status);
+        };
         // A chapter whose second page is not there, and one whose second page cannot be reached.
-        server_.Serve("/book/dl/missing.html",
-                      "<div id=\"content\">上半章<br /></div><a id=\"pager_next\" href=\"missing_2.html\">下一页</a>",
-                      "text/html", 200);
-        server_.Serve("/book/dl/missing_2.html", "<html>404 页面不存在</html>", "text/html", 404);
-        server_.Serve("/book/dl/unreachable.html",
-                      "<div id=\"content\">上半章<br /></div>"
-                      "<a id=\"pager_next\" href=\"http://127.0.0.1:1/book/dl/2_2.html\">下一页</a>",
-                      "text/html", 200);
-        server_.Serve("/book/dl/broken.html",
-                      "<div id=\"list\"><dl><dd><a href=\"missing.html\">缺页的一章</a></dd>"
-                      "<dd><a href=\"unreachable.html\">连不上的一章</a></dd></dl></div>",
-                      "text/html", 200);
+        serve("/book/dl/missing.html",
+              "<div id=\"content\">上半章<br /></div><a id=\"pager_next\" href=\"missing_2.html\">下一页</a>");
+        serve("/book/dl/missing_2.html", "<html>404 页面不存在</html>", 404);
+        serve("/book/dl/unreachable.html",
+              "<div id=\"content\">上半章<br /></div>"
+              "<a id=\"pager_next\" href=\"http://127.0.0.1:1/book/dl/2_2.html\">下一页</a>");
+        serve("/book/dl/broken.html", "<div id=\"list\"><dl><dd><a href=\"missing.html\">缺页的一章</a></dd>"
+                                      "<dd><a href=\"unreachable.html\">连不上的一章</a></dd>"
+                                      "<dd><a href=\"slow.html\">慢的一章</a></dd>"
+                                      "<dd><a href=\"1.html\">第一章</a></dd></dl></div>");
+        // Second pages held back, so that a newer open can come while they load.
+        serve("/book/dl/slow.html",
+              "<div id=\"list\"><dl><dd><a href=\"s1.html\">慢目录</a></dd></dl></div>"
+              "<div id=\"content\">慢章上半</div><a id=\"pager_next\" href=\"slow_2.html\">下一页</a>");
+        server_.server.Get("/book/dl/slow_2.html", [](const httplib::Request&, httplib::Response& response) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            response.set_content(GbkBytes("<div id=\"list\"><dl><dd><a href=\"s2.html\">慢目录二</a></dd></dl></div>"
+                                          "<div id=\"content\">慢章下半</div>"),
+                                 "text/html");
+        });
         server_.server.Get(R"(/book/dl/.*)", [](const httplib::Request& request, httplib::Response& response) {
             const std::string page = DlSitePage(request.path);
             response.status = page.empty() ? 404 : 200;
@@ -112,7 +125,7 @@ TEST_F(ThirdSite, AFailingSecondPageFailsTheWholeChapter) {
     ASSERT_TRUE(shown.contains(Q(Paragraph(1, 1))));
 
     Read("/book/dl/broken.html");
-    ASSERT_EQ(form_->List1->count(), 2);
+    ASSERT_EQ(form_->List1->count(), 4);
     for (int row : {0, 1}) { // a second page that is not there, one that cannot be reached
         harness_.failures.clear();
         ClickChapter(row);
@@ -122,6 +135,28 @@ TEST_F(ThirdSite, AFailingSecondPageFailsTheWholeChapter) {
         EXPECT_TRUE(harness_.failures.front().contains(QStringLiteral("整章没有显示")));
         EXPECT_EQ(form_->Text4->toPlainText(), shown) << "never half a chapter";
     }
+}
+
+TEST_F(ThirdSite, ANewerIndexOpenWinsWhileALaterIndexPageLoads) {
+    QTimer::singleShot(150, form_, [this] { Read("/book/dl/index.html"); });
+    Read("/book/dl/slow.html");
+    EXPECT_EQ(form_->List1->count(), DlSiteChapters);
+    EXPECT_EQ(form_->List1->text(0), Q(ChapterTitle(1))) << "nothing of the older index stays";
+    EXPECT_EQ(form_->Label13->text(), QString::number(DlSiteChapters));
+    EXPECT_EQ(form_->Label2->text(), QStringLiteral("共计：小说16本  文章%1条").arg(DlSiteChapters));
+    EXPECT_TRUE(harness_.failures.isEmpty());
+}
+
+TEST_F(ThirdSite, ANewerChapterOpenWinsWhileALaterChapterPageLoads) {
+    Read("/book/dl/broken.html");
+    ASSERT_EQ(form_->List1->count(), 4);
+    QTimer::singleShot(150, form_, [this] { ClickChapter(3); });
+    ClickChapter(2); // its second page is held back
+    const QString text = form_->Text4->toPlainText();
+    EXPECT_TRUE(text.contains(Q(Paragraph(1, 1)))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("慢章")));
+    EXPECT_EQ(form_->Label3->text(), QStringLiteral("本文章节内容标题：第一章"));
+    EXPECT_TRUE(harness_.failures.isEmpty());
 }
 
 } // namespace
