@@ -8,13 +8,19 @@ namespace Module1 {
 
 namespace {
 
+constexpr int32_t MatchStepLimit = 1000;
+
 // A clone per use: a compiled pattern keeps the text it last matched, and the layout holding it is
 // shared and const.
 struct Matcher {
     explicit Matcher(const URegularExpression* compiled) {
         UErrorCode status = U_ZERO_ERROR;
         regex = uregex_clone(compiled, &status);
+        // A pattern that backtracks without end (such as "(a+)+$") must not hang the reader on one
+        // chapter: past this many match steps (a fraction of a second) the text stays as it was.
+        uregex_setTimeLimit(regex, MatchStepLimit, &status);
         if (U_FAILURE(status)) {
+            uregex_close(regex);
             regex = nullptr;
         }
     }

@@ -25,7 +25,7 @@ public:
     TextPattern& operator=(const TextPattern&) = delete;
 
     // Every match replaced by `with` ($1 and so on name groups). A replacement that names a group the
-    // pattern lacks leaves the text as it was.
+    // pattern lacks, or a match that runs past its time limit, leaves the text as it was.
     std::u16string ReplaceAll(std::u16string_view text, std::u16string_view with) const;
     // Whether `with` can stand for every match: no group it names is missing, no escape is broken.
     bool AcceptsReplacement(std::u16string_view with, Fault& fault) const;

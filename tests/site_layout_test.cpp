@@ -327,3 +327,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadFileCase>& info) { return info.param.name; });
 
 } // namespace
+
+namespace {
+
+TEST(TextPatterns, APatternThatBacktracksWithoutEndLeavesTheTextAsItWas) {
+    TextPattern::Fault fault;
+    const auto pattern = TextPattern::Compile(u"(a+)+$", fault);
+    ASSERT_TRUE(pattern);
+    const std::u16string text = std::u16string(40, u'a') + u"b";
+    EXPECT_EQ(pattern->ReplaceAll(text, u"x"), text);
+}
+
+} // namespace
