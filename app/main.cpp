@@ -1,19 +1,7 @@
-#include "form1.h"
-#include "reader_application.h"
-#include "site_layouts.h"
+#include "reader_start.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 int main(int argc, char* argv[]) {
-    ReaderApplication application(argc, argv);
-    QGuiApplication::setDesktopFileName(QStringLiteral(READER_APP_ID));
-    ReaderSettings settings = LoadReaderSettings();
-    SiteLayouts site = ReadSiteLayouts(SiteLayoutsFolder());
-    settings.layouts = std::move(site.layouts);
-    Form1 window(std::move(settings));
-    window.Form_Load();
-    window.show(); // the size-change pass runs as the window is first shown
-    // A broken layout file is named once, and the reader goes on with every other.
-    ReportLayoutFaults(site.faults, Form1Seams{}.WithDefaults().showFailure, &window);
-    return application.exec();
+    return StartReader(argc, argv, [](Form1&) { return QApplication::exec(); });
 }

@@ -4,12 +4,13 @@
 #include "fetch_page_text.h"
 #include "form1.h"
 #include "loopback_server.h"
+#include "median.h"
+#include "paint_counter.h"
 #include "reader_application.h"
 #include "sample_pages.h"
+#include "sinks.h"
 
 #include <QElapsedTimer>
-#include <QEvent>
-#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -19,45 +20,6 @@
 #include <vector>
 
 namespace {
-
-struct VectorSink : Module1::ChapterListSink {
-    std::vector<std::u16string> addresses, titles;
-    int entries = 0;
-    void AddAddress(std::u16string_view a) override { addresses.emplace_back(a); }
-    void AddTitle(std::u16string_view t) override { titles.emplace_back(t); }
-    void CountEntry() override { ++entries; }
-};
-
-// Paints of the chapter list's rows while an open runs, and how many rows the view held at each.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(ChapterListBox* list) : list_(list) { list->viewport()->installEventFilter(this); }
-    void Start() {
-        counting_ = true;
-        paintsWhileGrowing_ = 0;
-        lastRange_ = 0;
-    }
-    // Paints during the open that showed a longer list than the paint before.
-    int Stop() {
-        counting_ = false;
-        return paintsWhileGrowing_;
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (counting_ && event->type() == QEvent::Paint && list_->verticalScrollBar()->maximum() > lastRange_) {
-            lastRange_ = list_->verticalScrollBar()->maximum();
-            ++paintsWhileGrowing_;
-        }
-        return false;
-    }
-
-private:
-    ChapterListBox* list_;
-    bool counting_ = false;
-    int paintsWhileGrowing_ = 0;
-    int lastRange_ = 0;
-};
 
 // A line of /proc/self/status, in kilobytes.
 long StatusKb(const char* field) {
@@ -75,20 +37,15 @@ long StatusKb(const char* field) {
     return kb;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double CoreMs(const std::u16string& address, int expected) {
     QElapsedTimer clock;
     clock.start();
     const auto page = MIYXMLHTTP::FetchPageText(address, [] { return true; });
-    VectorSink sink;
+    CollectingSink sink;
     Module1::ExtractChapterIndex(*page, Module1::TableLayoutMarkers, sink);
     const double ms = clock.nsecsElapsed() / 1e6;
-    if (sink.entries != expected) {
-        std::fprintf(stderr, "core scan found %d entries\n", sink.entries);
+    if (sink.count != expected) {
+        std::fprintf(stderr, "core scan found %d entries\n", sink.count);
     }
     return ms;
 }
@@ -158,9 +115,9 @@ int main(int argc, char* argv[]) {
         if (round == 0) {
             peakAfter10 = StatusKb("VmHWM");
         }
-        paints.Start();
+        paints.Clear();
         window20.push_back(WindowMs(form, address20, 20000, worstLate));
-        growingPaints20 = paints.Stop();
+        growingPaints20 = paints.PaintsWhileGrowing();
     }
     const double core = Median(core10), open10 = Median(window10), open20 = Median(window20);
 

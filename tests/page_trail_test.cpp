@@ -1,7 +1,7 @@
 #include "failure.h"
 #include "layout_file.h"
 #include "multi_page.h"
-#include "recording_sink.h"
+#include "sinks.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "layout_file.h"
 #include "layout_index.h"
 #include "next_page.h"
-#include "recording_sink.h"
-#include "test_support.h"
+#include "sinks.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 

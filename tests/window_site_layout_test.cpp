@@ -4,7 +4,6 @@
 #include "window_harness.h"
 
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -40,12 +39,11 @@ protected:
         serve("/book/dl/slow.html",
               "<div id=\"list\"><dl><dd><a href=\"s1.html\">慢目录</a></dd></dl></div>"
               "<div id=\"content\">慢章上半</div><a id=\"pager_next\" href=\"slow_2.html\">下一页</a>");
-        server_.server.Get("/book/dl/slow_2.html", [](const httplib::Request&, httplib::Response& response) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            response.set_content(GbkBytes("<div id=\"list\"><dl><dd><a href=\"s2.html\">慢目录二</a></dd></dl></div>"
-                                          "<div id=\"content\">慢章下半</div>"),
-                                 "text/html");
-        });
+        heldSecondPage_ =
+            &server_.ServeHeld("/book/dl/slow_2.html",
+                               GbkBytes("<div id=\"list\"><dl><dd><a href=\"s2.html\">慢目录二</a></dd></dl></div>"
+                                        "<div id=\"content\">慢章下半</div>"),
+                               "text/html");
         server_.server.Get(R"(/book/dl/.*)", [](const httplib::Request& request, httplib::Response& response) {
             const std::string page = DlSitePage(request.path);
             response.status = page.empty() ? 404 : 200;
@@ -79,6 +77,7 @@ protected:
     }
 
     LoopbackServer server_;
+    Latch* heldSecondPage_ = nullptr;
     WindowHarness harness_;
     Form1* form_ = nullptr;
 };
@@ -138,7 +137,10 @@ TEST_F(ThirdSite, AFailingSecondPageFailsTheWholeChapter) {
 }
 
 TEST_F(ThirdSite, ANewerIndexOpenWinsWhileALaterIndexPageLoads) {
-    QTimer::singleShot(150, form_, [this] { Read("/book/dl/index.html"); });
+    WhileHeld(form_, *heldSecondPage_, [this] {
+        Read("/book/dl/index.html");
+        return true;
+    });
     Read("/book/dl/slow.html");
     EXPECT_EQ(form_->List1->count(), DlSiteChapters);
     EXPECT_EQ(form_->List1->text(0), Q(ChapterTitle(1))) << "nothing of the older index stays";
@@ -150,7 +152,10 @@ TEST_F(ThirdSite, ANewerIndexOpenWinsWhileALaterIndexPageLoads) {
 TEST_F(ThirdSite, ANewerChapterOpenWinsWhileALaterChapterPageLoads) {
     Read("/book/dl/broken.html");
     ASSERT_EQ(form_->List1->count(), 4);
-    QTimer::singleShot(150, form_, [this] { ClickChapter(3); });
+    WhileHeld(form_, *heldSecondPage_, [this] {
+        ClickChapter(3);
+        return true;
+    });
     ClickChapter(2); // its second page is held back
     const QString text = form_->Text4->toPlainText();
     EXPECT_TRUE(text.contains(Q(Paragraph(1, 1)))) << text.toStdString();

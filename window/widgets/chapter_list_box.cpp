@@ -6,12 +6,10 @@
 namespace {
 // Small enough that code run from the event pump sees the list at most this many titles behind.
 constexpr qsizetype BatchSize = 64;
+constexpr qint64 FrameMs = 16; // about as often as a screen can show a change
 } // namespace
 
-ChapterListBox::ChapterListBox(QWidget* parent) : QListView(parent) {
-    setModel(&titles_);
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ChapterListBox::rowSelectionChanged);
-}
+ChapterListBox::ChapterListBox(QWidget* parent) : QListView(parent) { setModel(&titles_); }
 
 void ChapterListBox::clear() { titles_.Clear(); }
 
@@ -22,21 +20,48 @@ int ChapterListBox::SelectedRow() const {
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-void ChapterListBox::HoldLayout(bool hold) {
-    hold_ = hold;
-    if (!hold) {
-        CatchUp();
-    }
-}
-
 void ChapterListBox::AppendEntry(QString title) {
-    if (!hold_) {
+    if (!holdLayout_) {
         titles_.Append(QStringList{std::move(title)});
         return;
     }
     pending_.append(std::move(title));
     if (pending_.size() >= BatchSize) {
         FlushPending();
+    }
+}
+
+ChapterListBox::Holds ChapterListBox::CurrentHolds() const { return {holdLayout_, !updatesEnabled()}; }
+
+void ChapterListBox::SetHolds(Holds holds) {
+    if (!holds.layout) {
+        CatchUp();
+    }
+    holdLayout_ = holds.layout;
+    setUpdatesEnabled(!holds.painting);
+}
+
+ChapterListBox::Pacing::Pacing(ChapterListBox& list, Holds holds) : list_(list), before_(list.CurrentHolds()) {
+    list_.SetHolds(holds);
+}
+
+ChapterListBox::Pacing::~Pacing() { list_.SetHolds(before_); }
+
+ChapterListBox::Fill::Fill(ChapterListBox& list) : Pacing(list, {true, true}) { sincePaint_.start(); }
+
+void ChapterListBox::Fill::Pump(const std::function<void()>& pump) {
+    const bool firstTitles = !titlesShown_ && list_.count() > 0;
+    if (firstTitles || sincePaint_.elapsed() >= FrameMs) {
+        titlesShown_ = titlesShown_ || firstTitles;
+        sincePaint_.start();
+        list_.CatchUp();
+        list_.setUpdatesEnabled(true);
+    }
+    pump();
+    // Until the page brings titles there is nothing to gather into one paint: the emptied list, once
+    // shown, stays free to paint.
+    if (list_.count() > 0) {
+        list_.setUpdatesEnabled(false);
     }
 }
 
@@ -58,7 +83,7 @@ void ChapterListBox::CatchUp() {
 }
 
 void ChapterListBox::rowsInserted(const QModelIndex& parent, int start, int end) {
-    if (!hold_) {
+    if (!holdLayout_) {
         QListView::rowsInserted(parent, start, end);
         return;
     }
