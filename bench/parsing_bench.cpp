@@ -47,16 +47,11 @@ void Scan(benchmark::State& state, const std::u16string& page, const Module1::Ma
     }
 }
 
-// As the window chose before layouts were data: both signatures sought, the one present scanned.
-void ScanBySignature(benchmark::State& state, const std::u16string& page) {
+// One scan of 10,000 entries per iteration, however it is chosen.
+template <typename ScanPage> void ScanEach(benchmark::State& state, const ScanPage& scan) {
     for (auto _ : state) {
         CountingSink sink;
-        if (Module1::Find(1, page, Module1::TableLayoutSignature) != 0) {
-            Module1::ExtractChapterIndex(page, Module1::TableLayoutMarkers, sink);
-        }
-        if (Module1::Find(1, page, Module1::ListLayoutSignature) != 0) {
-            Module1::ExtractChapterIndex(page, Module1::ListLayoutMarkers, sink);
-        }
+        scan(sink);
         benchmark::DoNotOptimize(sink.units);
         if (sink.count != 10000) {
             state.SkipWithError("wrong number of entries");
@@ -64,16 +59,22 @@ void ScanBySignature(benchmark::State& state, const std::u16string& page) {
     }
 }
 
+// As the window chose before layouts were data: both signatures sought, the one present scanned.
+void ScanBySignature(benchmark::State& state, const std::u16string& page) {
+    ScanEach(state, [&page](CountingSink& sink) {
+        if (Module1::Find(1, page, Module1::TableLayoutSignature) != 0) {
+            Module1::ExtractChapterIndex(page, Module1::TableLayoutMarkers, sink);
+        }
+        if (Module1::Find(1, page, Module1::ListLayoutSignature) != 0) {
+            Module1::ExtractChapterIndex(page, Module1::ListLayoutMarkers, sink);
+        }
+    });
+}
+
 // The same page through the built-in layouts, which choose for themselves.
 void ScanByLayouts(benchmark::State& state, const std::u16string& page) {
-    for (auto _ : state) {
-        CountingSink sink;
-        Module1::ExtractChapterIndex(page, Module1::BuiltInLayouts(), sink);
-        benchmark::DoNotOptimize(sink.units);
-        if (sink.count != 10000) {
-            state.SkipWithError("wrong number of entries");
-        }
-    }
+    ScanEach(state,
+             [&page](CountingSink& sink) { Module1::ExtractChapterIndex(page, Module1::BuiltInLayouts(), sink); });
 }
 
 void BM_LinearPassTable(benchmark::State& state) { LinearPass(state, TablePage()); }

@@ -1,6 +1,7 @@
 // A reader's own layout, markers and all taken from the input: whatever markers a file gives, the
 // scan keeps its lists parallel, a chapter's text begins with its title lines, and a next-page
 // address holds no markup.
+#include "checking_sink.h"
 #include "fuzz_input.h"
 #include "layout_chapter.h"
 #include "layout_index.h"
@@ -10,20 +11,6 @@
 #include <vector>
 
 namespace {
-
-struct CheckingSink : Module1::ChapterListSink {
-    int addresses = 0;
-    int titles = 0;
-    int entries = 0;
-    void AddAddress(std::u16string_view) override { ++addresses; }
-    void AddTitle(std::u16string_view) override { ++titles; }
-    void CountEntry() override {
-        ++entries;
-        if (addresses != titles) {
-            std::abort();
-        }
-    }
-};
 
 // The next piece up to a U+0000, or a one-unit marker when that piece is empty: a layout file
 // refuses empty markers.

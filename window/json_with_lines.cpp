@@ -95,95 +95,90 @@ private:
         return Fail(QStringLiteral("这里应当是一个值（字符串、数字、[ ] 或 { }），却是“%1”").arg(c));
     }
 
-    std::optional<JsonValue> Object(JsonValue value, int depth) {
-        value.kind = JsonValue::Kind::Object;
-        ++at_; // {
+    // The items of an object or an array, separated by commas, up to `close`: each read by `item`,
+    // which fails with its own fault. The bracket is named in the faults as `closeName`.
+    template <typename Item> bool Items(char16_t close, const QString& closeName, const Item& item) {
+        ++at_; // the opening bracket
         SkipBlanks();
-        if (Peek() == u'}') {
+        if (Peek() == close) {
             ++at_;
-            return value;
+            return true;
         }
         while (true) {
             SkipBlanks();
+            if (Peek() == close) {
+                Fail(QStringLiteral("%1 前多了一个逗号").arg(closeName));
+                return false;
+            }
+            if (AtEnd()) {
+                Fail(QStringLiteral("文件在这里意外结束，缺少%1").arg(closeName));
+                return false;
+            }
+            if (!item()) {
+                return false;
+            }
+            SkipBlanks();
+            if (Peek() == u',') {
+                ++at_;
+                continue;
+            }
+            if (Peek() == close) {
+                ++at_;
+                return true;
+            }
+            Fail(AtEnd() ? QStringLiteral("文件在这里意外结束，缺少%1").arg(closeName)
+                         : QStringLiteral("这里缺少逗号 , 或%1").arg(closeName));
+            return false;
+        }
+    }
+
+    std::optional<JsonValue> Object(JsonValue value, int depth) {
+        value.kind = JsonValue::Kind::Object;
+        const bool read = Items(u'}', QStringLiteral("右花括号 }"), [&] {
             if (Peek() != u'"') {
-                if (AtEnd()) {
-                    return Fail(QStringLiteral("文件在这里意外结束，缺少右花括号 }"));
-                }
-                if (Peek() == u'}') {
-                    return Fail(QStringLiteral("右花括号 } 前多了一个逗号"));
-                }
-                return Fail(QStringLiteral("键名要用双引号 \" 括起来"));
+                Fail(QStringLiteral("键名要用双引号 \" 括起来"));
+                return false;
             }
             const int keyLine = line_;
             QString key;
             if (!String(key)) {
-                return std::nullopt;
+                return false;
             }
             for (const auto& member : value.members) {
                 if (member.first == key) {
                     line_ = keyLine;
-                    return Fail(QStringLiteral("键“%1”出现了两次").arg(key));
+                    Fail(QStringLiteral("键“%1”出现了两次").arg(key));
+                    return false;
                 }
             }
             SkipBlanks();
             if (Peek() != u':') {
-                return Fail(QStringLiteral("键“%1”后面缺少冒号 :").arg(key));
+                Fail(QStringLiteral("键“%1”后面缺少冒号 :").arg(key));
+                return false;
             }
             ++at_;
             std::optional<JsonValue> member = Value(depth + 1);
             if (!member) {
-                return std::nullopt;
+                return false;
             }
             value.members.emplace_back(std::move(key), std::move(*member));
             value.keyLines.push_back(keyLine);
-            SkipBlanks();
-            if (Peek() == u',') {
-                ++at_;
-                continue;
-            }
-            if (Peek() == u'}') {
-                ++at_;
-                return value;
-            }
-            if (AtEnd()) {
-                return Fail(QStringLiteral("文件在这里意外结束，缺少右花括号 }"));
-            }
-            return Fail(QStringLiteral("这里缺少逗号 , 或右花括号 }"));
-        }
+            return true;
+        });
+        return read ? std::optional<JsonValue>(std::move(value)) : std::nullopt;
     }
 
     std::optional<JsonValue> Array(JsonValue value, int depth) {
         value.kind = JsonValue::Kind::Array;
-        ++at_; // [
-        SkipBlanks();
-        if (Peek() == u']') {
-            ++at_;
-            return value;
-        }
-        while (true) {
-            SkipBlanks();
-            if (Peek() == u']') {
-                return Fail(QStringLiteral("右方括号 ] 前多了一个逗号"));
-            }
+        const bool read = Items(u']', QStringLiteral("右方括号 ]"), [&] {
             std::optional<JsonValue> item = Value(depth + 1);
             if (!item) {
-                return std::nullopt;
+                return false;
             }
             value.items.push_back(std::move(*item));
-            SkipBlanks();
-            if (Peek() == u',') {
-                ++at_;
-                continue;
-            }
-            if (Peek() == u']') {
-                ++at_;
-                return value;
-            }
-            if (AtEnd()) {
-                return Fail(QStringLiteral("文件在这里意外结束，缺少右方括号 ]"));
-            }
-            return Fail(QStringLiteral("这里缺少逗号 , 或右方括号 ]"));
-        }
+            return true;
+        });
+        return read ? std::optional<JsonValue>(std::move(value)) : std::nullopt;
     }
 
     std::optional<JsonValue> Number(JsonValue value) {
