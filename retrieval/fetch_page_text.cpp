@@ -3,6 +3,7 @@
 #include "address.h"
 #include "charset.h"
 #include "http_request.h"
+#include "utf.h"
 
 namespace MIYXMLHTTP {
 
@@ -10,8 +11,8 @@ namespace {
 constexpr int PollMs = 10;
 } // namespace
 
-std::optional<std::u16string> FetchPageText(const std::u16string& address, const FetchPump& pump,
-                                            const FetchOptions& options) {
+std::optional<FetchedPage> FetchPageText(std::u16string_view address, const FetchPump& pump,
+                                         const FetchOptions& options) {
     HttpRequest request(CheckedWebAddress(address), options);
     // The first reading comes straight after the send; then at most 10 ms asleep, the window's events,
     // and the next reading.
@@ -22,14 +23,15 @@ std::optional<std::u16string> FetchPageText(const std::u16string& address, const
         }
     }
     request.ThrowIfFailed();
+    FetchedPage page{{}, FromUtf8(request.EffectiveAddress())};
     const std::string& body = request.Body();
-    if (body.empty()) {
-        return std::u16string();
+    if (!body.empty()) {
+        // An override is read as a declaration that no page or header can outvote.
+        const Charset charset = options.charset.empty() ? ChooseCharset(body, request.ContentType())
+                                                        : ChooseCharset({}, "text/html; charset=" + options.charset);
+        page.text = DecodeBody(body, charset);
     }
-    // An override is read as a declaration that no page or header can outvote.
-    const Charset charset = options.charset.empty() ? ChooseCharset(body, request.ContentType())
-                                                    : ChooseCharset({}, "text/html; charset=" + options.charset);
-    return DecodeBody(body, charset);
+    return page;
 }
 
 } // namespace MIYXMLHTTP

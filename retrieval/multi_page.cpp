@@ -1,11 +1,11 @@
 #include "multi_page.h"
 
 #include "address.h"
-#include "charset.h"
 #include "failure.h"
 #include "layout_chapter.h"
 #include "next_page.h"
 #include "page_trail.h"
+#include "utf.h"
 
 namespace MIYXMLHTTP {
 
@@ -63,7 +63,7 @@ std::optional<std::u16string> ReadWholeChapter(const FetchedPage& first, std::u1
     }
     PageTrail trail(first.address, reading.Layout()->chapterPageCap);
     while (const std::optional<std::u16string> next = trail.Next(reading.NextPage())) {
-        const std::string where = "本章第 " + std::to_string(trail.Pages()) + " 页（" + TextToUtf8(*next) + "）";
+        const std::string where = "本章第 " + std::to_string(trail.Pages()) + " 页（" + ToUtf8(*next) + "）";
         std::optional<FetchedPage> page;
         try {
             page = fetch(*next);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chapter_index.h"
+#include "fetch_page_text.h"
 #include "page_layout.h"
 
 #include <functional>
@@ -10,12 +11,6 @@
 #include <string_view>
 
 namespace MIYXMLHTTP {
-
-// A fetched page and the address it was finally read from.
-struct FetchedPage {
-    std::u16string text;
-    std::u16string address;
-};
 
 // Fetches one page; nothing when a newer open took over. Fails with a Failure.
 using PageFetch = std::function<std::optional<FetchedPage>(const std::u16string& address)>;

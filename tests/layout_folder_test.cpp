@@ -71,8 +71,8 @@ TEST(LayoutCharset, OverridesWhatThePageDeclares) {
     options.charset = "gbk";
     const auto overridden = MIYXMLHTTP::FetchPageText(server.Address("/p.html"), {}, options);
     ASSERT_TRUE(declared && overridden);
-    EXPECT_EQ(overridden->find(u"第一章"), 25u);
-    EXPECT_EQ(declared->find(u"第一章"), std::u16string::npos);
+    EXPECT_EQ(overridden->text.find(u"第一章"), 25u);
+    EXPECT_EQ(declared->text.find(u"第一章"), std::u16string::npos);
 }
 
 } // namespace

@@ -30,7 +30,7 @@ std::u16string Shown(const CleanupCase& c) {
     const bool title = c.where == Where::Title;
     const std::u16string page = u"<div class=\"book_chapter chapter_newwidth\"><ul><li><a href=\"" +
                                 (title ? u"x" : c.written) + u"\">" + (title ? c.written : u"t") + u"</a></li>";
-    RecordingSink sink;
+    CollectingSink sink;
     ExtractChapterIndex(page, ListLayoutMarkers, sink);
     const std::vector<std::u16string>& reported = title ? sink.titles : sink.addresses;
     return reported.size() == 1 ? reported[0] : u"(nothing reported)";

@@ -41,16 +41,15 @@ void Form1::RunHandler(const std::function<void()>& steps, const OpenSequence::T
     }
 }
 
-std::optional<std::u16string> Form1::FetchPage(const QString& address, const OpenSequence::Token& open,
-                                               const std::function<void()>& pump) {
-    const std::u16string text = ToText(address);
+std::optional<MIYXMLHTTP::FetchedPage> Form1::FetchPage(const QString& address, const OpenSequence::Token& open,
+                                                        const std::function<void()>& pump) {
     // A site whose layout names its charset is decoded as that, whatever its pages declare.
     MIYXMLHTTP::FetchOptions options = settings_.fetch;
-    if (const Module1::PageLayout* layout = Module1::LayoutForAddress(settings_.layouts, text)) {
+    if (const Module1::PageLayout* layout = Module1::LayoutForAddress(settings_.layouts, TextView(address))) {
         options.charset = layout->charset;
     }
     return MIYXMLHTTP::FetchPageText(
-        text,
+        TextView(address),
         [&] {
             pump();
             return open.IsCurrent();
@@ -59,14 +58,9 @@ std::optional<std::u16string> Form1::FetchPage(const QString& address, const Ope
 }
 
 MIYXMLHTTP::PageFetch Form1::FetchPageAt(const OpenSequence::Token& open, std::function<void()> pump) {
-    return
-        [this, &open, pump = std::move(pump)](const std::u16string& address) -> std::optional<MIYXMLHTTP::FetchedPage> {
-            std::optional<std::u16string> text = FetchPage(ToQString(address), open, pump);
-            if (!text) {
-                return std::nullopt;
-            }
-            return MIYXMLHTTP::FetchedPage{std::move(*text), address};
-        };
+    return [this, &open, pump = std::move(pump)](const std::u16string& address) {
+        return FetchPage(ToQString(address), open, pump);
+    };
 }
 
 void Form1::ShowFailure(const Failure& failure) {

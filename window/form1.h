@@ -3,6 +3,7 @@
 #include "caption_label.h"
 #include "chapter_list_box.h"
 #include "failure.h"
+#include "fetch_page_text.h"
 #include "form1_seams.h"
 #include "multi_page.h"
 #include "open_sequence.h"
@@ -108,8 +109,8 @@ private:
     // Empties both chapter lists and sets the counter back to "0".
     void EmptyChapterLists();
     // The page, or nothing once a newer open took over; pump() runs while it loads.
-    std::optional<std::u16string> FetchPage(const QString& address, const OpenSequence::Token& open,
-                                            const std::function<void()>& pump);
+    std::optional<MIYXMLHTTP::FetchedPage> FetchPage(const QString& address, const OpenSequence::Token& open,
+                                                     const std::function<void()>& pump);
     // The same fetch for the pages an index or a chapter goes on to.
     MIYXMLHTTP::PageFetch FetchPageAt(const OpenSequence::Token& open, std::function<void()> pump);
     // Runs a handler's steps. A failure is shown, unless a newer open has taken over, and the program

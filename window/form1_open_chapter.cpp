@@ -14,14 +14,14 @@ void Form1::List1_Click() {
             const QString address = ToQString(
                 MIYXMLHTTP::ResolveAddress(TextView(indexAddress_), TextView(EntryAt(List2, SelectedIndex(List1)))));
             Text5->setText(address);
-            const std::optional<std::u16string> page = FetchPage(address, open, seams_.pumpEvents);
+            const std::optional<MIYXMLHTTP::FetchedPage> page = FetchPage(address, open, seams_.pumpEvents);
             if (!page) {
                 return;
             }
             const QString title = EntryAt(List1, SelectedIndex(List1));
             // A chapter over several pages is shown whole or not at all.
             const std::optional<std::u16string> text = MIYXMLHTTP::ReadWholeChapter(
-                {*page, ToText(address)}, ToText(title), settings_.layouts, FetchPageAt(open, seams_.pumpEvents));
+                *page, ToText(title), settings_.layouts, FetchPageAt(open, seams_.pumpEvents));
             if (!text) {
                 return;
             }

@@ -46,17 +46,17 @@ bool Form1::OpenIndexPage(const OpenSequence::Token& open) {
     const QString address = Text2->text();
     indexAddress_ = address;
     ChapterListBox::Fill fill = List1->BeginFill();
-    const std::optional<std::u16string> page = FetchPage(address, open, [&] { fill.Pump(seams_.pumpEvents); });
+    const std::optional<MIYXMLHTTP::FetchedPage> page = FetchPage(address, open, [&] { fill.Pump(seams_.pumpEvents); });
     if (!page) {
         return false;
     }
+    indexAddress_ = ToQString(page->address); // after redirects: what its relative chapter addresses belong to
     ChapterListFill entries(*this, fill, open, seams_.pumpEvents);
-    const std::u16string pageAddress = ToText(address);
-    const PageLayout* layout = ExtractChapterIndex(*page, settings_.layouts, entries, pageAddress);
+    const PageLayout* layout = ExtractChapterIndex(page->text, settings_.layouts, entries, page->address);
     // An index over several pages goes on growing the same list, the counter counting on.
     if (layout != nullptr && open.IsCurrent()) {
-        MIYXMLHTTP::ReadFurtherIndexPages({*page, pageAddress}, *layout,
-                                          FetchPageAt(open, [&] { fill.Pump(seams_.pumpEvents); }), entries);
+        MIYXMLHTTP::ReadFurtherIndexPages(*page, *layout, FetchPageAt(open, [&] { fill.Pump(seams_.pumpEvents); }),
+                                          entries);
     }
     return open.IsCurrent();
 }
