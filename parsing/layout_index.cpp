@@ -16,14 +16,15 @@ bool ScanCountsAnEntry(std::u16string_view page, const MarkerSet& markers) {
 } // namespace
 
 const PageLayout* ExtractChapterIndex(std::u16string_view page, std::span<const PageLayout> layouts,
-                                      ChapterListSink& sink, std::u16string_view address) {
+                                      ChapterListSink& sink, std::u16string_view address, const SearchBreak& pause) {
     const PageLayout* scanned = nullptr;
     bool counted = false;
     for (const PageLayout& layout : layouts) {
-        if (!layout.builtIn || !AppliesToIndex(layout, page, address)) {
+        if (!layout.builtIn || !AppliesToIndex(layout, page, address, pause)) {
             continue;
         }
-        if (scanned != nullptr && !sink.WantsMore()) {
+        // The search may have let a newer open in.
+        if (!sink.WantsMore()) {
             return scanned;
         }
         const MarkerSet markers = layout.index->Markers();
@@ -37,8 +38,10 @@ const PageLayout* ExtractChapterIndex(std::u16string_view page, std::span<const 
         return scanned;
     }
     for (const PageLayout& layout : layouts) {
-        if (!layout.builtIn && AppliesToIndex(layout, page, address)) {
-            ExtractChapterIndex(page, layout.index->Markers(), sink);
+        if (!layout.builtIn && AppliesToIndex(layout, page, address, pause)) {
+            if (sink.WantsMore()) {
+                ExtractChapterIndex(page, layout.index->Markers(), sink);
+            }
             return &layout;
         }
     }

@@ -64,9 +64,10 @@ bool SameLetters(std::u16string_view a, std::u16string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return Lower(x) == Lower(y); });
 }
 
-bool HoldsAny(std::u16string_view page, const std::vector<std::u16string>& signatures) {
-    return std::any_of(signatures.begin(), signatures.end(),
-                       [page](const std::u16string& signature) { return Find(1, page, signature) > 0; });
+bool HoldsAny(std::u16string_view page, const std::vector<std::u16string>& signatures, const SearchBreak& pause) {
+    return std::any_of(signatures.begin(), signatures.end(), [page, &pause](const std::u16string& signature) {
+        return HoldsSignature(page, signature, pause);
+    });
 }
 
 } // namespace
@@ -77,6 +78,24 @@ const PageLayout& ListLayout() { return BuiltInLayouts()[1]; }
 std::span<const PageLayout> BuiltInLayouts() {
     static const PageLayout layouts[] = {MakeTableLayout(), MakeListLayout()};
     return layouts;
+}
+
+bool HoldsSignature(std::u16string_view page, std::u16string_view signature, const SearchBreak& pause) {
+    if (!pause) {
+        return Find(1, page, signature) > 0;
+    }
+    constexpr std::size_t Stretch = std::size_t{1} << 22;
+    for (std::size_t from = 0; from < page.size(); from += Stretch) {
+        if (from > 0) {
+            pause();
+        }
+        // Each stretch reaches into the next by the signature's length, less one unit, so that one
+        // straddling the edge is still found.
+        if (Find(1, page.substr(from, Stretch + signature.size() - 1), signature) > 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::u16string HostOf(std::u16string_view address) {
@@ -118,12 +137,13 @@ bool LayoutCoversHost(const PageLayout& layout, std::u16string_view address) {
     });
 }
 
-bool AppliesToIndex(const PageLayout& layout, std::u16string_view page, std::u16string_view address) {
-    return layout.index && (LayoutCoversHost(layout, address) || HoldsAny(page, layout.indexSignatures));
+bool AppliesToIndex(const PageLayout& layout, std::u16string_view page, std::u16string_view address,
+                    const SearchBreak& pause) {
+    return layout.index && (LayoutCoversHost(layout, address) || HoldsAny(page, layout.indexSignatures, pause));
 }
 
 bool AppliesToChapter(const PageLayout& layout, std::u16string_view page, std::u16string_view address) {
-    return layout.chapter && (LayoutCoversHost(layout, address) || HoldsAny(page, layout.chapterSignatures));
+    return layout.chapter && (LayoutCoversHost(layout, address) || HoldsAny(page, layout.chapterSignatures, {}));
 }
 
 const PageLayout* LayoutForAddress(std::span<const PageLayout> layouts, std::u16string_view address) {

@@ -4,6 +4,7 @@
 #include "text_pattern.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -93,9 +94,17 @@ std::span<const PageLayout> BuiltInLayouts();
 std::u16string HostOf(std::u16string_view address);
 // A host matches itself and any of its subdomains, letter case aside.
 bool LayoutCoversHost(const PageLayout& layout, std::u16string_view address);
+// Run between the stretches of a long search, so that the window can handle its events; may be empty.
+using SearchBreak = std::function<void()>;
+
+// Whether the signature occurs anywhere in the page, sought a few million units at a time with a break
+// between: a page of many megabytes that lacks it would otherwise hold the window for the whole search.
+bool HoldsSignature(std::u16string_view page, std::u16string_view signature, const SearchBreak& pause = {});
+
 // Whether a layout reads this page as an index, or as a chapter: it has the rules, and the page's
 // host or one of its signatures says so.
-bool AppliesToIndex(const PageLayout& layout, std::u16string_view page, std::u16string_view address);
+bool AppliesToIndex(const PageLayout& layout, std::u16string_view page, std::u16string_view address,
+                    const SearchBreak& pause = {});
 bool AppliesToChapter(const PageLayout& layout, std::u16string_view page, std::u16string_view address);
 // The reader's own layout for an address, known before its page is fetched (by host only), or nullptr.
 const PageLayout* LayoutForAddress(std::span<const PageLayout> layouts, std::u16string_view address);

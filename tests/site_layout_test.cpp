@@ -339,3 +339,18 @@ TEST(TextPatterns, APatternThatBacktracksWithoutEndLeavesTheTextAsItWas) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Signatures, ASignatureAcrossTheEdgeOfASearchStretchIsFoundWithABreakBetween) {
+    constexpr std::size_t Stretch = std::size_t{1} << 22;
+    std::u16string page(Stretch + 64, u' ');
+    page.replace(Stretch - 5, TableLayoutSignature.size(), TableLayoutSignature);
+    int breaks = 0;
+    EXPECT_TRUE(HoldsSignature(page, TableLayoutSignature, [&] { ++breaks; }));
+    EXPECT_EQ(breaks, 0) << "found within the first stretch, which reaches into the next";
+    EXPECT_FALSE(HoldsSignature(page, ListLayoutSignature, [&] { ++breaks; }));
+    EXPECT_EQ(breaks, 1);
+}
+
+} // namespace

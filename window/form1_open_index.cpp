@@ -52,11 +52,11 @@ bool Form1::OpenIndexPage(const OpenSequence::Token& open) {
     }
     indexAddress_ = ToQString(page->address); // after redirects: what its relative chapter addresses belong to
     ChapterListFill entries(*this, fill, open, seams_.pumpEvents);
-    const PageLayout* layout = ExtractChapterIndex(page->text, settings_.layouts, entries, page->address);
+    const auto pump = [&] { fill.Pump(seams_.pumpEvents); };
+    const PageLayout* layout = ExtractChapterIndex(page->text, settings_.layouts, entries, page->address, pump);
     // An index over several pages goes on growing the same list, the counter counting on.
     if (layout != nullptr && open.IsCurrent()) {
-        MIYXMLHTTP::ReadFurtherIndexPages(*page, *layout, FetchPageAt(open, [&] { fill.Pump(seams_.pumpEvents); }),
-                                          entries);
+        MIYXMLHTTP::ReadFurtherIndexPages(*page, *layout, FetchPageAt(open, pump), entries);
     }
     return open.IsCurrent();
 }
