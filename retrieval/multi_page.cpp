@@ -2,6 +2,7 @@
 
 #include "address.h"
 #include "failure.h"
+#include "failure_numbers.h"
 #include "layout_chapter.h"
 #include "next_page.h"
 #include "page_trail.h"
@@ -68,21 +69,20 @@ std::optional<std::u16string> ReadWholeChapter(const FetchedPage& first, std::u1
         try {
             page = fetch(*next);
         } catch (const Failure& failure) {
-            throw Failure(MultiPageFailureNumber::PageFailed,
-                          where + "未能读取，整章没有显示：" + failure.description());
+            throw Failure(FailureNumber::ChapterPageFailed, where + "未能读取，整章没有显示：" + failure.description());
         }
         if (!page) {
             return std::nullopt;
         }
         trail.Arrived(page->address);
         if (!reading.AddPage(page->text)) {
-            throw Failure(MultiPageFailureNumber::PageWithoutBody,
+            throw Failure(FailureNumber::ChapterPageWithoutText,
                           where +
                               "里没有找到正文，整章没有显示。这一页可能出错了，或者站点规则里的章节标记已经不合适。");
         }
     }
     if (trail.Capped()) {
-        throw Failure(MultiPageFailureNumber::TooManyPages,
+        throw Failure(FailureNumber::ChapterPagesOverCap,
                       "本章超过 " + std::to_string(reading.Layout()->chapterPageCap) +
                           " 页，已停止读取，整章没有显示。如果确实有这么多页，请在站点规则的 caps 里调高 "
                           "chapterPages。");

@@ -15,12 +15,6 @@ namespace MIYXMLHTTP {
 // Fetches one page; nothing when a newer open took over. Fails with a Failure.
 using PageFetch = std::function<std::optional<FetchedPage>(const std::u16string& address)>;
 
-namespace MultiPageFailureNumber {
-inline constexpr int32_t PageFailed = 1910; // a later page of a chapter could not be fetched
-inline constexpr int32_t PageWithoutBody = 1911;
-inline constexpr int32_t TooManyPages = 1912;
-} // namespace MultiPageFailureNumber
-
 // The further pages of an index, each scanned into the sink with the layout that read its first page,
 // up to the layout's cap. False when a newer open took over. A page that fails throws, and what the
 // pages before it gave stays in the sink.

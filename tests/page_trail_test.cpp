@@ -1,4 +1,5 @@
 #include "failure.h"
+#include "failure_numbers.h"
 #include "layout_file.h"
 #include "multi_page.h"
 #include "sinks.h"
@@ -24,7 +25,7 @@ struct Site {
             asked.push_back(address);
             const auto page = pages.find(address);
             if (page == pages.end()) {
-                throw Failure(1007, "连接不上");
+                throw Failure(FailureNumber::HttpClientBase + 7, "连接不上");
             }
             return FetchedPage{page->second, address};
         };
@@ -143,16 +144,16 @@ TEST_P(ChapterTrailFailures, FailTheWholeChapter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, ChapterTrailFailures,
-    testing::Values(ChapterFailureCase{"aPageThatCannotBeFetched", {}, {}, MultiPageFailureNumber::PageFailed},
+    testing::Values(ChapterFailureCase{"aPageThatCannotBeFetched", {}, {}, FailureNumber::ChapterPageFailed},
                     ChapterFailureCase{"aPageWithoutTheBody",
                                        {},
                                        {{u"http://s/1_2", u"<html>出错了</html>"}},
-                                       MultiPageFailureNumber::PageWithoutBody},
+                                       FailureNumber::ChapterPageWithoutText},
                     ChapterFailureCase{
                         "morePagesThanTheCap",
                         R"(, "caps": {"chapterPages": 2})",
                         {{u"http://s/1_2", ChapterPage(u"乙", u"1_3")}, {u"http://s/1_3", ChapterPage(u"丙", u"")}},
-                        MultiPageFailureNumber::TooManyPages}),
+                        FailureNumber::ChapterPagesOverCap}),
     [](const testing::TestParamInfo<ChapterFailureCase>& info) { return info.param.name; });
 
 } // namespace
