@@ -1,9 +1,11 @@
 // The page scan and the chapter text against one plain linear pass over the same page text.
 #include "chapter_index.h"
 #include "chapter_text.h"
+#include "layout_index.h"
 #include "ratio_reporter.h"
 #include "sample_pages.h"
 #include "sinks.h"
+#include "text_primitives.h"
 #include "utf.h"
 
 #include <algorithm>
@@ -44,7 +46,41 @@ void Scan(benchmark::State& state, const std::u16string& page, const Module1::Ma
     }
 }
 
+// One scan of 10,000 entries per iteration, however it is chosen.
+template <typename ScanPage> void ScanEach(benchmark::State& state, const ScanPage& scan) {
+    for (auto _ : state) {
+        CountingSink sink;
+        scan(sink);
+        benchmark::DoNotOptimize(sink.units);
+        if (sink.count != 10000) {
+            state.SkipWithError("wrong number of entries");
+        }
+    }
+}
+
+// As the window chose before layouts were data: both signatures sought, the one present scanned.
+void ScanBySignature(benchmark::State& state, const std::u16string& page) {
+    ScanEach(state, [&page](CountingSink& sink) {
+        if (Module1::Find(1, page, Module1::TableLayoutSignature) != 0) {
+            Module1::ExtractChapterIndex(page, Module1::TableLayoutMarkers, sink);
+        }
+        if (Module1::Find(1, page, Module1::ListLayoutSignature) != 0) {
+            Module1::ExtractChapterIndex(page, Module1::ListLayoutMarkers, sink);
+        }
+    });
+}
+
+// The same page through the built-in layouts, which choose for themselves.
+void ScanByLayouts(benchmark::State& state, const std::u16string& page) {
+    ScanEach(state,
+             [&page](CountingSink& sink) { Module1::ExtractChapterIndex(page, Module1::BuiltInLayouts(), sink); });
+}
+
 void BM_LinearPassTable(benchmark::State& state) { LinearPass(state, TablePage()); }
+void BM_SignatureScanTable(benchmark::State& state) { ScanBySignature(state, TablePage()); }
+void BM_LayoutScanTable(benchmark::State& state) { ScanByLayouts(state, TablePage()); }
+void BM_SignatureScanList(benchmark::State& state) { ScanBySignature(state, ListPage()); }
+void BM_LayoutScanList(benchmark::State& state) { ScanByLayouts(state, ListPage()); }
 void BM_ScanTable(benchmark::State& state) { Scan(state, TablePage(), Module1::TableLayoutMarkers); }
 void BM_LinearPassList(benchmark::State& state) { LinearPass(state, ListPage()); }
 void BM_ScanList(benchmark::State& state) { Scan(state, ListPage(), Module1::ListLayoutMarkers); }
@@ -59,6 +95,17 @@ BENCHMARK(BM_LinearPassTable);
 BENCHMARK(BM_ScanTable);
 BENCHMARK(BM_LinearPassList);
 BENCHMARK(BM_ScanList);
+// The two differ by a few searches, far less than a busy machine's noise: each is repeated and its
+// fastest run compared, the one least disturbed by whatever else the machine was doing. Their target
+// allows the few per cent that this still leaves.
+void Fastest(benchmark::internal::Benchmark* b) {
+    b->Repetitions(15)->ReportAggregatesOnly(true)->ComputeStatistics(
+        "min", [](const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); });
+}
+BENCHMARK(BM_SignatureScanTable)->Apply(Fastest);
+BENCHMARK(BM_LayoutScanTable)->Apply(Fastest);
+BENCHMARK(BM_SignatureScanList)->Apply(Fastest);
+BENCHMARK(BM_LayoutScanList)->Apply(Fastest);
 BENCHMARK(BM_LinearPassChapter);
 BENCHMARK(BM_ChapterText);
 
@@ -70,6 +117,10 @@ int main(int argc, char** argv) {
         {
             {"index scan, table layout, 10,000 entries / linear pass", "BM_ScanTable", "BM_LinearPassTable", 3.0},
             {"index scan, list layout, 10,000 entries / linear pass", "BM_ScanList", "BM_LinearPassList", 3.0},
+            {"built-in layouts choosing, table page / signatures by hand", "BM_LayoutScanTable/repeats:15_min",
+             "BM_SignatureScanTable/repeats:15_min", 1.10},
+            {"built-in layouts choosing, list page / signatures by hand", "BM_LayoutScanList/repeats:15_min",
+             "BM_SignatureScanList/repeats:15_min", 1.10},
             {"chapter text, 2,000 paragraphs / linear pass", "BM_ChapterText", "BM_LinearPassChapter", 8.0},
         });
 }

@@ -26,7 +26,10 @@ std::optional<FetchedPage> FetchPageText(std::u16string_view address, const Fetc
     FetchedPage page{{}, FromUtf8(request.EffectiveAddress())};
     const std::string& body = request.Body();
     if (!body.empty()) {
-        page.text = DecodeBody(body, ChooseCharset(body, request.ContentType()));
+        // An override is read as a declaration that no page or header can outvote.
+        const Charset charset = options.charset.empty() ? ChooseCharset(body, request.ContentType())
+                                                        : ChooseCharset({}, "text/html; charset=" + options.charset);
+        page.text = DecodeBody(body, charset);
     }
     return page;
 }

@@ -2,6 +2,7 @@
 #include "form1.h"
 
 #include "chapter_index.h"
+#include "layout_index.h"
 #include "list_entries.h"
 #include "page_title.h"
 #include "text_conversion.h"
@@ -53,11 +54,11 @@ bool Form1::OpenIndexPage(const OpenSequence::Token& open) {
     }
     indexAddress_ = ToQString(page->address); // after redirects: what its relative chapter addresses belong to
     ChapterListFill entries(*this, fill, open, seams_.pumpEvents);
-    if (Find(1, page->text, TableLayoutSignature) != 0) {
-        ExtractChapterIndex(page->text, TableLayoutMarkers, entries);
-    }
-    if (open.IsCurrent() && Find(1, page->text, ListLayoutSignature) != 0) {
-        ExtractChapterIndex(page->text, ListLayoutMarkers, entries);
+    const auto pump = [&] { fill.Pump(seams_.pumpEvents); };
+    const PageLayout* layout = ExtractChapterIndex(page->text, settings_.layouts, entries, page->address, pump);
+    // An index over several pages goes on growing the same list, the counter counting on.
+    if (layout != nullptr && open.IsCurrent()) {
+        MIYXMLHTTP::ReadFurtherIndexPages(*page, *layout, FetchPageAt(open, pump), entries);
     }
     if (open.IsCurrent()) {
         listedBook_ = Book{ToQString(PageTitle(page->text)), indexAddress_, true};
