@@ -4,6 +4,7 @@
 #include "chapter_paragraphs.h"
 #include "charset.h"
 #include "failure.h"
+#include "page_trail.h"
 #include "retry_after.h"
 #include "utf.h"
 
@@ -16,9 +17,6 @@ namespace {
 
 using Clock = TransferEngine::Clock;
 using std::chrono::milliseconds;
-
-// A chapter that names itself as its next page, or goes on without end, is not fetched for ever.
-constexpr int32_t MostPagesPerChapter = 500;
 
 // The host and port of an address already checked to be http or https; the name without port is what
 // per-site limits are given for.
@@ -65,6 +63,9 @@ std::size_t BookDownload::HostOf(const std::string& address) {
     host.limits.connections = std::max(1, host.limits.connections);
     host.limits.pacingMinMs = std::max(0, host.limits.pacingMinMs);
     host.limits.pacingMaxMs = std::max(host.limits.pacingMinMs, host.limits.pacingMaxMs);
+    if (options_.charsetFor) {
+        host.charset = options_.charsetFor(FromUtf8(address));
+    }
     hosts_.push_back(std::move(host));
     return hosts_.size() - 1;
 }
@@ -167,6 +168,7 @@ void BookDownload::RetryFailed() {
         p.reason.clear();
         p.pages = 0;
         p.text.clear();
+        p.trail.reset();
         p.pageAddress = ToUtf8(chapters_[i].address);
         SetState(i, ChapterState::Waiting);
         hosts_[p.host].ready.insert(i);
@@ -247,12 +249,13 @@ void BookDownload::PageDone(std::size_t index, TransferResult& result) {
     } else if (result.status >= 400) {
         PageFailed(index, "网站返回错误 HTTP " + std::to_string(result.status), !Retriable(result.status));
     } else {
-        const std::u16string page = result.body.empty()
-                                        ? std::u16string()
-                                        : DecodeBody(result.body, ChooseCharset(result.body, result.contentType));
+        const std::string& declared = hosts_[h].charset;
+        const Charset charset = declared.empty() ? ChooseCharset(result.body, result.contentType)
+                                                 : ChooseCharset({}, "text/html; charset=" + declared);
+        const std::u16string page = result.body.empty() ? std::u16string() : DecodeBody(result.body, charset);
         std::string().swap(result.body); // the page text is all that is kept of it
         const std::u16string pageAddress = FromUtf8(p.pageAddress);
-        Module1::ChapterPagePart part = rule_(page, pageAddress, chapters_[index].title);
+        Module1::ChapterPagePart part = rule_(page, pageAddress, chapters_[index].title, p.pages + 1);
         const bool blank = std::all_of(part.text.begin(), part.text.end(), [](char16_t c) {
             return c == u' ' || c == u'\r' || c == u'\n' || c == u'\u3000';
         });
@@ -265,18 +268,18 @@ void BookDownload::PageDone(std::size_t index, TransferResult& result) {
             p.text.append(part.text);
             ++p.pages;
             if (part.nextPageAddress) {
-                std::string next;
-                try {
-                    next = CheckedWebAddress(ResolveAddress(pageAddress, *part.nextPageAddress)).Text();
-                } catch (const Failure&) {
-                    next.clear();
+                if (!p.trail) {
+                    p.trail = std::make_unique<PageTrail>(chapters_[index].address, part.pageCap);
                 }
-                if (next.empty()) {
-                    PageFailed(index, "章节下一页的地址不是 http 或 https 网址", true);
-                } else if (next == p.pageAddress || p.pages >= MostPagesPerChapter) {
-                    PageFailed(index, "章节的分页没有尽头（下一页指向已下载的页面）", true);
+                p.trail->Arrived(result.effectiveAddress.empty() ? pageAddress : FromUtf8(result.effectiveAddress));
+                const std::optional<std::u16string> next = p.trail->Next(*part.nextPageAddress);
+                if (!next) {
+                    PageFailed(index,
+                               p.trail->Capped() ? "章节超过网站版式允许的 " + std::to_string(part.pageCap) + " 页"
+                                                 : "章节下一页的地址无效，或指向已下载过的页面",
+                               true);
                 } else {
-                    p.pageAddress = std::move(next);
+                    p.pageAddress = ToUtf8(*next);
                     p.attempts = 0; // each page has its own retries
                     hosts_[h].ready.insert(index);
                 }

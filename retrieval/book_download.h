@@ -3,10 +3,12 @@
 #include "chapter_cache.h"
 #include "chapter_page_rule.h"
 #include "download_options.h"
+#include "page_trail.h"
 #include "transfer_engine.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -79,6 +81,7 @@ private:
         std::string pageAddress; // the page to fetch next (UTF-8)
         std::u16string text;     // the pages fetched so far, until the chapter is complete
         int32_t pages = 0;
+        std::unique_ptr<PageTrail> trail; // once the chapter goes on over a second page
         TransferEngine::Id transfer = 0;
         TransferEngine::Id wake = 0;
     };
@@ -90,6 +93,7 @@ private:
         TransferEngine::Clock::time_point nextStart{};
         bool slowed = false;
         TransferEngine::Id wake = 0;
+        std::string charset; // from the site's layout; empty: detected page by page
     };
 
     std::size_t HostOf(const std::string& address);

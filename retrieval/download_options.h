@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace MIYXMLHTTP {
 
@@ -19,6 +21,9 @@ struct DownloadOptions {
     int backoffBaseMs = 1000;                  // the first retry's wait; doubled for each further one
     int backoffMaxMs = 60'000;
     int slowedGapMs = 1000; // the least gap between requests to a host that answered 429 or 503
+    // The charset label a site's layout names for an address ("gbk", "utf-8"), empty to detect it from the
+    // page; asked once per host.
+    std::function<std::string(std::u16string_view address)> charsetFor;
 };
 
 } // namespace MIYXMLHTTP

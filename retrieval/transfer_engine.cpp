@@ -194,6 +194,10 @@ void TransferEngine::FinishDone() {
         if (curl.easy_getinfo(transfer->easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr) {
             result.contentType = type;
         }
+        char* effective = nullptr;
+        if (curl.easy_getinfo(transfer->easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr) {
+            result.effectiveAddress = effective;
+        }
         if (transfer->tooLarge) {
             result.failure = "网页过大（超过 " + std::to_string(transfer->maxBodyBytes / (1024 * 1024)) + " MB）";
         } else if (result.code != CURLE_OK) {

@@ -32,7 +32,8 @@ struct TransferResult {
     long status = 0;
     std::string body;
     std::string contentType;
-    std::string retryAfter; // the final response's Retry-After value as sent, empty when absent
+    std::string retryAfter;       // the final response's Retry-After value as sent, empty when absent
+    std::string effectiveAddress; // where the body finally came from, after redirects
 };
 
 // Many GETs at once on one libcurl multi handle, driven by socket and timer events instead of polls,

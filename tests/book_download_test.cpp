@@ -2,6 +2,7 @@
 #include "book_downloads.h"
 #include "book_site.h"
 #include "sample_pages.h"
+#include "site_layouts.h"
 
 #include "window_harness.h"
 
@@ -44,9 +45,9 @@ std::string ReadAll(const QString& path) {
 }
 
 // The test layout's rule for chapters over several pages: the page's "下一页" link.
-Module1::ChapterPagePart NextLinkRule(std::u16string_view page, std::u16string_view address,
-                                      std::u16string_view title) {
-    Module1::ChapterPagePart part = Module1::SinglePageChapter(page, address, title);
+Module1::ChapterPagePart NextLinkRule(std::u16string_view page, std::u16string_view address, std::u16string_view title,
+                                      int32_t pageNumber) {
+    Module1::ChapterPagePart part = Module1::SinglePageChapter(page, address, title, pageNumber);
     constexpr std::u16string_view Marker = u"<a id=\"next-page\" href=\"";
     if (const std::size_t at = page.find(Marker); at != std::u16string_view::npos) {
         const std::size_t start = at + Marker.size();
@@ -570,6 +571,58 @@ TEST(BookDownloadStart, catalogueTitleNamesTheBookAndNothingIsOfferedBeforeAList
     QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(proposals, QStringList{QStringLiteral("异能禁区")});
     EXPECT_EQ(BookDownloads::Of(form).LastJob(), nullptr) << "a cancelled save dialog starts nothing";
+}
+
+// The third site of the sample, read by the layout file that ships with the reader: its chapters go on
+// over a second page, which the download follows through the layout's chapterNextPage.
+TEST(ShippedLayoutBook, everyChapterIsDownloadedWithItsSecondPage) {
+    LoopbackServer server;
+    server.server.Get(R"(/book/dl/.*)", [](const httplib::Request& request, httplib::Response& response) {
+        const std::string page = SamplePages::DlSitePage(request.path);
+        response.status = page.empty() ? 404 : 200;
+        response.set_content(page, "text/html");
+    });
+    server.Start();
+    QTemporaryDir folder;
+    const SiteLayouts site = ReadSiteLayouts(QStringLiteral(READER_LAYOUTS_DIR));
+    ASSERT_EQ(site.faults, QStringList());
+    ReaderSettings settings = WindowHarness::TestSettings();
+    settings.layouts = site.layouts;
+    WindowHarness harness;
+    Form1& form = harness.Start(settings);
+    form.Text2->setText(Q(server.Url("/book/dl/index.html")));
+    form.Command2->click();
+    ASSERT_EQ(form.List1->count(), SamplePages::DlSiteChapters);
+
+    BookDownloads& downloads = BookDownloads::Of(form);
+    downloads.cacheRoot = (folder.path() + QStringLiteral("/cache")).toStdString();
+    downloads.options.limits = {4, 0, 0};
+    const QString target = folder.path() + QStringLiteral("/示例书.txt");
+    downloads.chooseFile = [&](QWidget*, const BookFileChoice& proposal) -> std::optional<BookFileChoice> {
+        EXPECT_EQ(proposal.title, QStringLiteral("示例书"));
+        BookFileChoice choice = proposal;
+        choice.path = target;
+        return choice;
+    };
+    QStringList messages;
+    downloads.showMessage = [&](QWidget*, const QString& text) { messages.append(text); };
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
+    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return downloads.LastJob() != nullptr && downloads.LastJob()->Written(); }, 20000))
+        << messages.join(QLatin1Char('\n')).toStdString();
+
+    const std::string book = ReadAll(target);
+    for (const int chapter : {1, 13, SamplePages::DlSiteChapters}) {
+        for (int p = 1; p <= 8; ++p) {
+            EXPECT_NE(book.find("　　" + SamplePages::Paragraph(chapter, p) + "\n"), std::string::npos)
+                << "chapter " << chapter << ", paragraph " << p;
+        }
+    }
+    EXPECT_EQ(book.find(SamplePages::DlSiteAdvert), std::string::npos);
+    EXPECT_EQ(book.find("下一页"), std::string::npos);
+    EXPECT_EQ(server.RequestsFor("/book/dl/13_2.html"), 1);
 }
 
 } // namespace

@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SinglePageChapter, headingLinesGoAndNoNextPageIsNamed) {
     const std::u16string page = u"<div id=\"chapterContent\" class=\"content\" itemprop=\"acticleBody\"><p>一段</p><p>"
                                 u"二段</p></div>";
-    const Module1::ChapterPagePart part = Module1::SinglePageChapter(page, u"http://a.example/1.html", u"第一章");
+    const Module1::ChapterPagePart part = Module1::SinglePageChapter(page, u"http://a.example/1.html", u"第一章", 1);
     EXPECT_EQ(part.text, u"一段\r\n二段");
     EXPECT_FALSE(part.nextPageAddress);
 }

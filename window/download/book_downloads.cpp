@@ -4,6 +4,7 @@
 #include "book_download_job.h"
 #include "download_settings.h"
 #include "form1.h"
+#include "page_layout.h"
 #include "transfer_loop.h"
 
 #include <QDir>
@@ -28,6 +29,14 @@ QString ProposedFileName(const QString& title) {
 BookDownloads::BookDownloads(Form1& form) : QObject(&form), form_(form), menu_(new QMenu(form.List1)) {
     setObjectName(QStringLiteral("BookDownloads"));
     options = LoadDownloadOptions();
+    // The window's site layouts read the chapter pages, also those that go on over several pages.
+    const std::vector<Module1::PageLayout>& layouts = form.Settings().layouts;
+    pageRule = Module1::LayoutChapterPages(layouts);
+    // A site whose layout names its charset is decoded as that, whatever its pages declare.
+    options.charsetFor = [&layouts](std::u16string_view address) {
+        const Module1::PageLayout* layout = Module1::LayoutForAddress(layouts, address);
+        return layout != nullptr ? layout->charset : std::string();
+    };
     cacheRoot = std::filesystem::path(
         (QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/books")).toStdString());
     showMessage = [](QWidget* parent, const QString& text) {
