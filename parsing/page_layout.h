@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Module1 {
@@ -66,6 +67,12 @@ struct ChapterRules {
     std::vector<std::u16string> removeLinesContaining;
 };
 
+// How politely a whole-book download treats a layout's hosts; what is not given is the reader's default.
+struct DownloadLimits {
+    std::optional<int32_t> connections;               // transfers at once to one host
+    std::optional<std::pair<int32_t, int32_t>> gapMs; // the least and most gap between two requests' starts
+};
+
 // How the pages of one site are read. A layout applies to a page whose address has one of its hosts,
 // or that holds one of its signatures.
 struct PageLayout {
@@ -81,6 +88,7 @@ struct PageLayout {
     int32_t indexPageCap = 1000;
     int32_t chapterPageCap = 50;
     std::string charset; // a charset label that overrides detection for the layout's hosts; empty: detect
+    DownloadLimits download;
 };
 
 // The table-layout index with the book_con chapter page, and the list-layout index with the

@@ -60,6 +60,9 @@ std::size_t BookDownload::HostOf(const std::string& address) {
     host.name = key;
     const auto limits = options_.perHost.find(std::string(HostName(key)));
     host.limits = limits != options_.perHost.end() ? limits->second : options_.limits;
+    if (options_.siteLimits) {
+        options_.siteLimits(FromUtf8(address), host.limits);
+    }
     host.limits.connections = std::max(1, host.limits.connections);
     host.limits.pacingMinMs = std::max(0, host.limits.pacingMinMs);
     host.limits.pacingMaxMs = std::max(host.limits.pacingMinMs, host.limits.pacingMaxMs);

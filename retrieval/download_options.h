@@ -24,6 +24,9 @@ struct DownloadOptions {
     // The charset label a site's layout names for an address ("gbk", "utf-8"), empty to detect it from the
     // page; asked once per host.
     std::function<std::string(std::u16string_view address)> charsetFor;
+    // Lets a site's layout change the limits for the host of an address, given those that apply otherwise;
+    // asked once per host.
+    std::function<void(std::u16string_view address, HostLimits& limits)> siteLimits;
 };
 
 } // namespace MIYXMLHTTP

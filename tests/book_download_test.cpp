@@ -1,6 +1,7 @@
 #include "book_download_job.h"
 #include "book_downloads.h"
 #include "book_site.h"
+#include "layout_file.h"
 #include "sample_pages.h"
 #include "site_layouts.h"
 
@@ -56,6 +57,22 @@ Module1::ChapterPagePart NextLinkRule(std::u16string_view page, std::u16string_v
     return part;
 }
 
+// Counts the requests a site's handler serves at once, and the most at any time.
+struct AtOnce {
+    std::atomic<int> now{0};
+    std::atomic<int> most{0};
+
+    // Keeps the request for `serving` while it is counted.
+    void Serve(std::chrono::milliseconds serving) {
+        const int at = ++now;
+        int seen = most.load();
+        while (at > seen && !most.compare_exchange_weak(seen, at)) {
+        }
+        std::this_thread::sleep_for(serving);
+        --now;
+    }
+};
+
 // A reader window on a loopback book site, with the save dialog and the messages replaced.
 class BookDownloadTest : public testing::Test {
 protected:
@@ -66,11 +83,12 @@ protected:
     }
 
     // Starts the site, opens its index in the window and prepares the downloads.
-    void OpenBook(const std::string& bookTitle = "测试小说") {
+    void OpenBook(const std::string& bookTitle = "测试小说", ReaderSettings settings = WindowHarness::TestSettings(),
+                  const std::string& indexPath = "/book/index.html") {
         site_.server.Serve("/book/index.html", site_.IndexPage(bookTitle), "text/html; charset=utf-8");
         site_.server.Start();
-        form_ = &harness_.Start();
-        form_->Text2->setText(Q(site_.server.Url("/book/index.html")));
+        form_ = &harness_.Start(std::move(settings));
+        form_->Text2->setText(Q(site_.server.Url(indexPath)));
         form_->Command2->click();
         ASSERT_TRUE(form_->ListedBook().complete);
         ASSERT_EQ(form_->List1->count(), static_cast<int>(site_.chapters.size()));
@@ -123,6 +141,22 @@ protected:
     }
 
     std::string Url(const std::string& path) { return site_.server.Url(path); }
+
+    // Each path was asked for once, and no two of them started closer than `least`.
+    void ExpectStartsApart(const std::vector<std::string>& paths, std::chrono::milliseconds least) {
+        std::vector<std::chrono::steady_clock::time_point> starts;
+        for (const std::string& path : paths) {
+            const auto times = site_.Times(path);
+            EXPECT_EQ(times.size(), 1u) << path;
+            if (!times.empty()) {
+                starts.push_back(times.front());
+            }
+        }
+        std::sort(starts.begin(), starts.end());
+        for (std::size_t i = 1; i < starts.size(); ++i) {
+            EXPECT_GE(starts[i] - starts[i - 1], least) << "requests " << i << " and " << i + 1 << " came too close";
+        }
+    }
 
     QTemporaryDir folder_;
     BookSite site_;
@@ -334,37 +368,78 @@ protected:
             const std::string page = BookSite::ChapterPage(title, site_.chapters.back().paragraphs);
             site_.server.server.Get(path, [this, path, page](const httplib::Request&, httplib::Response& response) {
                 site_.Count(path);
-                const int now = ++serving_;
-                int most = mostAtOnce_.load();
-                while (now > most && !mostAtOnce_.compare_exchange_weak(most, now)) {
-                }
-                std::this_thread::sleep_for(150ms);
-                --serving_;
+                serving_.Serve(150ms);
                 response.set_content(page, "text/html; charset=utf-8");
             });
         }
         OpenBook("忙碌的网站");
     }
 
-    std::atomic<int> serving_{0};
-    std::atomic<int> mostAtOnce_{0};
+    AtOnce serving_;
 };
 
 TEST_F(BusySite, connectionsPerHostAndPacingHold) {
     Downloads().options.limits = {2, 25, 35};
     DownloadByCtrlS();
     ASSERT_TRUE(WaitForWritten());
-    EXPECT_EQ(mostAtOnce_.load(), 2);
-    std::vector<std::chrono::steady_clock::time_point> starts;
+    EXPECT_EQ(serving_.most.load(), 2);
+    std::vector<std::string> paths;
     for (int n = 1; n <= 10; ++n) {
-        const auto times = site_.Times("/busy/" + std::to_string(n) + ".html");
-        ASSERT_EQ(times.size(), 1u);
-        starts.push_back(times.front());
+        paths.push_back("/busy/" + std::to_string(n) + ".html");
     }
-    std::sort(starts.begin(), starts.end());
-    for (std::size_t i = 1; i < starts.size(); ++i) {
-        EXPECT_GE(starts[i] - starts[i - 1], 20ms) << "requests " << i << " and " << i + 1 << " came too close";
+    ExpectStartsApart(paths, 20ms);
+}
+
+// Half of the book on localhost, whose layout file allows one connection and a long gap, half on
+// 127.0.0.1, which has the reader's limits; the site counts how many chapters it serves at once to each host name.
+class LayoutLimitedSite : public BookDownloadTest {
+protected:
+    void SetUp() override {
+        BookDownloadTest::SetUp();
+        for (int n = 1; n <= 8; ++n) {
+            const std::string title = "第" + std::to_string(n) + "章";
+            const std::string path = "/limited/" + std::to_string(n) + ".html";
+            site_.chapters.push_back(
+                {title, (n % 2 == 1 ? "http://localhost:{port}" : "") + path, {title + "的正文。"}});
+            const std::string page = BookSite::ChapterPage(title, site_.chapters.back().paragraphs);
+            site_.server.server.Get(
+                path, [this, path, page](const httplib::Request& request, httplib::Response& response) {
+                    site_.Count(path);
+                    (request.get_header_value("Host").starts_with("localhost:") ? limited_ : other_).Serve(50ms);
+                    response.set_content(page, "text/html; charset=utf-8");
+                });
+        }
+        // The index names localhost with the port the server got.
+        site_.server.server.Get("/limited/index.html", [this](const httplib::Request&, httplib::Response& response) {
+            std::string page = site_.IndexPage("一半受限的网站");
+            const std::string port = std::to_string(site_.server.Port());
+            for (std::size_t at = page.find("{port}"); at != std::string::npos; at = page.find("{port}", at)) {
+                page.replace(at, 6, port);
+            }
+            response.set_content(page, "text/html; charset=utf-8");
+        });
+        const LayoutFileResult read = ReadLayoutFile(
+            QStringLiteral("limited.json"),
+            R"({"hosts": ["localhost"], "chapter": {"start": "<div id=\"chapterContent\"", "end": "</div>"},
+                "download": {"connections": 1, "gapMs": [150, 160]}})");
+        ASSERT_EQ(read.faults, QStringList());
+        ReaderSettings settings = WindowHarness::TestSettings();
+        settings.layouts = BuiltInSiteLayouts();
+        settings.layouts.push_back(*read.layout);
+        OpenBook("一半受限的网站", settings, "/limited/index.html");
     }
+
+    AtOnce limited_;
+    AtOnce other_;
+};
+
+TEST_F(LayoutLimitedSite, layoutsConnectionsAndGapHoldForItsHostAndTheDefaultForOthers) {
+    DownloadByCtrlS();
+    ASSERT_TRUE(WaitForWritten()) << messages_.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(limited_.most.load(), 1);
+    EXPECT_GE(other_.most.load(), 2);
+    // The layout's gap, far longer than a page takes, parts every two requests to its host.
+    ExpectStartsApart({"/limited/1.html", "/limited/3.html", "/limited/5.html", "/limited/7.html"}, 140ms);
 }
 
 // A book long enough that writing it gives the window its events several times.

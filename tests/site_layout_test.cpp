@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Faults read as the reader would see them when a row fails.
@@ -225,16 +226,27 @@ TEST(UserLayouts, BuiltInsReadBothSignaturesOfOnePageInTheirOrder) {
     EXPECT_EQ(sink.count, 3);
 }
 
-TEST(UserLayouts, CharsetAndCapsComeFromTheFileAndTheHostFindsTheLayoutBeforeTheFetch) {
+TEST(UserLayouts, CharsetCapsAndDownloadLimitsComeFromTheFileAndTheHostFindsTheLayoutBeforeTheFetch) {
     const std::vector<PageLayout> layouts = WithBuiltIns(
         R"({"hosts": ["127.0.0.1"], "chapter": {"start": "<p>", "end": "</p>"}, "charset": "GBK",
-            "caps": {"indexPages": 3, "chapterPages": 2}})");
+            "caps": {"indexPages": 3, "chapterPages": 2}, "download": {"connections": 2, "gapMs": [500, 900]}})");
     const PageLayout* layout = LayoutForAddress(layouts, u"http://127.0.0.1:8808/1.html");
     ASSERT_NE(layout, nullptr);
     EXPECT_EQ(layout->charset, "gbk");
     EXPECT_EQ(layout->indexPageCap, 3);
     EXPECT_EQ(layout->chapterPageCap, 2);
+    EXPECT_EQ(layout->download.connections, 2);
+    EXPECT_EQ(layout->download.gapMs, (std::pair<int32_t, int32_t>{500, 900}));
     EXPECT_EQ(LayoutForAddress(layouts, u"http://127.0.0.2/1.html"), nullptr);
+}
+
+TEST(UserLayouts, DownloadLimitsLeftOutStayUnsetForTheReadersDefault) {
+    const std::vector<PageLayout> layouts = WithBuiltIns(
+        R"({"hosts": ["a.org"], "chapter": {"start": "<p>", "end": "</p>"}, "download": {"gapMs": [0, 0]}})");
+    const PageLayout* layout = LayoutForAddress(layouts, u"http://a.org/1.html");
+    ASSERT_NE(layout, nullptr);
+    EXPECT_FALSE(layout->download.connections.has_value());
+    EXPECT_EQ(layout->download.gapMs, (std::pair<int32_t, int32_t>{0, 0}));
 }
 
 struct BadFileCase {
@@ -275,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"unknownKey", "{\"hosts\": [\"a.org\"],\n" + Chapter + ",\n\"chapters\": 1}",
                     QStringLiteral("坏.json 第 3 行：站点规则里没有“chapters”这个键；可用的键是：hosts、signatures、"
                                    "index、indexNextPage、chapter、chapterNextPage、replace、removeLinesContaining、"
-                                   "charset、caps")},
+                                   "charset、download、caps")},
         BadFileCase{
             "misspeltIndexMarker",
             "{\"hosts\": [\"a.org\"], \"index\": {\"listStart\": \"<dl>\", \"entryOpen\": \"<dd>\",\n"
@@ -323,7 +335,30 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("坏.json 第 2 行：“charset”要和“hosts”一起用：网页下载之前只能按网址认出站点")},
         BadFileCase{"capNotAWholeNumber",
                     "{\"hosts\": [\"a.org\"], " + Chapter + ",\n\"caps\": {\"chapterPages\": 2.5}}",
-                    QStringLiteral("坏.json 第 2 行：“chapterPages”应当是 1 到 10000 之间的整数")}),
+                    QStringLiteral("坏.json 第 2 行：“chapterPages”应当是 1 到 10000 之间的整数")},
+        BadFileCase{"downloadNotAnObject", "{\"hosts\": [\"a.org\"], " + Chapter + ",\n\"download\": 2}",
+                    QStringLiteral("坏.json 第 2 行：“download”应当是一个 { } 对象")},
+        BadFileCase{
+            "downloadUnknownKey", "{\"hosts\": [\"a.org\"], " + Chapter + ",\n\"download\": {\n\"connection\": 2}}",
+            QStringLiteral("坏.json 第 3 行：“download”里没有“connection”这个键；可用的键是：connections、gapMs")},
+        BadFileCase{"noConnections", "{\"hosts\": [\"a.org\"], " + Chapter + ",\n\"download\": {\"connections\": 0}}",
+                    QStringLiteral("坏.json 第 2 行：“connections”应当是 1 到 32 之间的整数")},
+        BadFileCase{"tooManyConnections",
+                    "{\"hosts\": [\"a.org\"], " + Chapter + ",\n\"download\": {\"connections\": 100}}",
+                    QStringLiteral("坏.json 第 2 行：“connections”应当是 1 到 32 之间的整数")},
+        BadFileCase{"gapNotAPair", "{\"hosts\": [\"a.org\"], " + Chapter + ",\n\"download\": {\"gapMs\": 500}}",
+                    QStringLiteral("坏.json 第 2 行：“gapMs”应当是 [最短, 最长] 两个 0 到 60000 之间的整数（毫秒）")},
+        BadFileCase{"gapNegative", "{\"hosts\": [\"a.org\"], " + Chapter + ",\n\"download\": {\"gapMs\": [-1, 500]}}",
+                    QStringLiteral("坏.json 第 2 行：“gapMs”应当是 [最短, 最长] 两个 0 到 60000 之间的整数（毫秒）")},
+        BadFileCase{"gapOverAMinute",
+                    "{\"hosts\": [\"a.org\"], " + Chapter + ",\n\"download\": {\"gapMs\": [500, 90000]}}",
+                    QStringLiteral("坏.json 第 2 行：“gapMs”应当是 [最短, 最长] 两个 0 到 60000 之间的整数（毫秒）")},
+        BadFileCase{"gapLeastAboveMost",
+                    "{\"hosts\": [\"a.org\"], " + Chapter + ",\n\"download\": {\"gapMs\": [900, 500]}}",
+                    QStringLiteral("坏.json 第 2 行：“gapMs”的最短间隔 900 大于最长间隔 500")},
+        BadFileCase{"downloadWithoutHosts",
+                    "{\"signatures\": [\"<p>\"], " + Chapter + ",\n\"download\": {\"connections\": 1}}",
+                    QStringLiteral("坏.json 第 2 行：“download”要和“hosts”一起用：下载时只能按网址认出站点")}),
     [](const testing::TestParamInfo<BadFileCase>& info) { return info.param.name; });
 
 } // namespace

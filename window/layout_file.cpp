@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
+#include <utility>
 
 using Module1::PageLayout;
 
@@ -116,6 +118,38 @@ public:
         return static_cast<int32_t>(value.number);
     }
 
+    // The gap between two requests to the site, as [least, most] milliseconds.
+    std::optional<std::pair<int32_t, int32_t>> Gap(const JsonValue& value) {
+        constexpr int32_t Most = 60'000;
+        const auto whole = [](const JsonValue& item) {
+            return item.kind == Kind::Number && item.number == static_cast<double>(static_cast<int64_t>(item.number)) &&
+                   item.number >= 0 && item.number <= Most;
+        };
+        if (value.kind != Kind::Array || value.items.size() != 2 || !whole(value.items[0]) || !whole(value.items[1])) {
+            Fault(value.line, QStringLiteral("“gapMs”应当是 [最短, 最长] 两个 0 到 %1 之间的整数（毫秒）").arg(Most));
+            return std::nullopt;
+        }
+        const auto least = static_cast<int32_t>(value.items[0].number);
+        const auto most = static_cast<int32_t>(value.items[1].number);
+        if (least > most) {
+            Fault(value.line, QStringLiteral("“gapMs”的最短间隔 %1 大于最长间隔 %2").arg(least).arg(most));
+            return std::nullopt;
+        }
+        return std::pair{least, most};
+    }
+
+    Module1::DownloadLimits Download(const JsonValue& value) {
+        Module1::DownloadLimits limits;
+        if (!IsObject(value, QStringLiteral("download"))) {
+            return limits;
+        }
+        Members(value, QStringLiteral("“download”"),
+                {{u"connections",
+                  [&](const JsonValue& c, int) { limits.connections = Cap(c, QStringLiteral("connections"), 32); }},
+                 {u"gapMs", [&](const JsonValue& g, int) { limits.gapMs = Gap(g); }}});
+        return limits;
+    }
+
     void Replacements(const JsonValue& value, Module1::ChapterRules& chapter) {
         if (value.kind != Kind::Array) {
             Fault(value.line, QStringLiteral("“replace”应当是一个 [ ] 列表，每一项是 {\"from\": …, \"to\": …} 或 "
@@ -185,6 +219,7 @@ public:
         const JsonValue* indexNextPage = nullptr;
         const JsonValue* chapterNextPage = nullptr;
         const JsonValue* chapterOnly = nullptr;
+        const JsonValue* download = nullptr;
         const auto note = [](const JsonValue*& slot) { return [&slot](const JsonValue& v, int) { slot = &v; }; };
         Members(root, QStringLiteral("站点规则"),
                 {{u"hosts", [&](const JsonValue& v, int) { layout.hosts = Texts(v, QStringLiteral("hosts")); }},
@@ -235,6 +270,7 @@ public:
                       chapter.removeLinesContaining = Texts(v, QStringLiteral("removeLinesContaining"));
                   }},
                  {u"charset", note(charset)},
+                 {u"download", note(download)},
                  {u"caps", [&](const JsonValue& v, int) {
                       if (!IsObject(v, QStringLiteral("caps"))) {
                           return;
@@ -281,6 +317,13 @@ public:
                 Fault(charset->line, QStringLiteral("“charset”要和“hosts”一起用：网页下载之前只能按网址认出站点"));
             }
             layout.charset = label.toStdString();
+        }
+        if (download != nullptr) {
+            layout.download = Download(*download);
+            if (layout.hosts.empty()) {
+                // A download knows only the chapters' addresses when it picks a host's limits.
+                Fault(download->line, QStringLiteral("“download”要和“hosts”一起用：下载时只能按网址认出站点"));
+            }
         }
         if (hasChapter) {
             layout.chapter = std::move(chapter);

@@ -37,6 +37,20 @@ BookDownloads::BookDownloads(Form1& form) : QObject(&form), form_(form), menu_(n
         const Module1::PageLayout* layout = Module1::LayoutForAddress(layouts, address);
         return layout != nullptr ? layout->charset : std::string();
     };
+    // A layout may ask for fewer connections or a longer gap for its site; reader.ini's values stay the rest.
+    options.siteLimits = [&layouts](std::u16string_view address, MIYXMLHTTP::HostLimits& limits) {
+        const Module1::PageLayout* layout = Module1::LayoutForAddress(layouts, address);
+        if (layout == nullptr) {
+            return;
+        }
+        if (layout->download.connections) {
+            limits.connections = *layout->download.connections;
+        }
+        if (layout->download.gapMs) {
+            limits.pacingMinMs = layout->download.gapMs->first;
+            limits.pacingMaxMs = layout->download.gapMs->second;
+        }
+    };
     cacheRoot = std::filesystem::path(
         (QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/books")).toStdString());
     showMessage = [](QWidget* parent, const QString& text) {
