@@ -16,7 +16,7 @@ public:
         std::string label;
         std::string numerator;
         std::string denominator;
-        double target;
+        double target; // 0: shown for comparison, no target
     };
 
     explicit RatioReporter(std::vector<Ratio> ratios)
@@ -41,6 +41,10 @@ public:
                 continue;
             }
             const double ratio = n->second / d->second;
+            if (r.target == 0) {
+                std::printf("%-58s %9.2fx %8s\n", r.label.c_str(), ratio, "-");
+                continue;
+            }
             met = met && ratio <= r.target;
             std::printf("%-58s %9.2fx %7.2fx %s\n", r.label.c_str(), ratio, r.target, ratio <= r.target ? "" : "OVER");
         }
