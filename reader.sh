@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the reader or its tests on Debian.
-#   ./reader.sh run     installs what is missing, builds and starts the reader
-#   ./reader.sh test    installs what is missing, builds and runs every test: the suite, the same suite
-#                       under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target
-#                       for FUZZ_SECONDS (default 30)
+#   ./reader.sh run ARGS...  installs what is missing, builds and starts the reader with ARGS
+#   ./reader.sh test    installs what is missing, builds and runs every test: the suite, the checks of the
+#                       installed tree and of the Debian package, the same suite under AddressSanitizer
+#                       and UndefinedBehaviorSanitizer, and each fuzz target for FUZZ_SECONDS (default 30)
 #   ./reader.sh fuzz N  runs each fuzz target for N seconds
 #   ./reader.sh bench   runs the benchmarks and prints their ratios
 #   ./reader.sh sample  serves a small novel site on 127.0.0.1:8808 to try the reader with
@@ -12,7 +12,8 @@ cd "$(dirname "$0")"
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libcurl4-openssl-dev libgtest-dev
           libbenchmark-dev libcpp-httplib-dev libicu-dev libfontconfig-dev fonts-noto-cjk xvfb xauth clang clang-format
-          libclang-rt-14-dev git xdg-utils)
+          libclang-rt-14-dev git xdg-utils
+          librsvg2-bin desktop-file-utils appstream dpkg-dev file) # icon sizes; install and package checks
 
 install_missing() {
     local missing=()
@@ -27,24 +28,36 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-build() { # build-dir, extra cmake arguments...
-    local dir=$1
+configure() { # build-dir, extra cmake arguments...
+    local dir=$1 log
     shift
-    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir" --parallel
+    # Quiet when it works; everything cmake said when it does not.
+    if ! log=$(cmake -S . -B "$dir" -G Ninja "$@" 2>&1); then
+        echo "$log" >&2
+        echo "configuring $dir failed" >&2
+        exit 1
+    fi
+}
+
+build() { # build-dir, extra cmake arguments...
+    configure "$@"
+    cmake --build "$1" --parallel
 }
 
 case "${1:-}" in
 run)
     install_missing
-    build build -DREADER_BUILD_TESTS=OFF -DREADER_BUILD_BENCH=OFF
-    exec ./build/app/mozhou-reader
+    configure build -DREADER_BUILD_TESTS=OFF -DREADER_BUILD_BENCH=OFF
+    cmake --build build --parallel --target mozhou-reader
+    shift
+    exec ./build/app/mozhou-reader "$@"
     ;;
 test)
     install_missing
     git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror # one layout for every file
     build build-test -DREADER_WERROR=ON -DREADER_BUILD_BENCH=OFF
     ctest --test-dir build-test --output-on-failure --parallel "$(nproc)"
+    packaging/check_install.sh build-test
     build build-sanitize -DREADER_WERROR=ON -DREADER_BUILD_BENCH=OFF -DREADER_SANITIZE=ON
     ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)"
     fuzz/run.sh "${FUZZ_SECONDS:-30}"
@@ -63,11 +76,12 @@ bench)
     ;;
 sample)
     install_missing
-    build build -DREADER_BUILD_TESTS=OFF -DREADER_BUILD_BENCH=OFF
+    configure build -DREADER_BUILD_TESTS=OFF -DREADER_BUILD_BENCH=OFF
+    cmake --build build --parallel --target sample-site
     exec ./build/tests/sample/sample-site
     ;;
 *)
-    echo "usage: $0 run|test|sample|fuzz SECONDS|bench" >&2
+    echo "usage: $0 run [ARGS...]|test|sample|fuzz SECONDS|bench" >&2
     exit 2
     ;;
 esac
