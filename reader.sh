@@ -13,7 +13,8 @@ cd "$(dirname "$0")"
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libcurl4-openssl-dev libgtest-dev
           libbenchmark-dev libcpp-httplib-dev libicu-dev libfontconfig-dev fonts-noto-cjk xvfb xauth clang clang-format
           libclang-rt-14-dev git xdg-utils
-          librsvg2-bin desktop-file-utils appstream dpkg-dev file) # icon sizes; install and package checks
+          librsvg2-bin desktop-file-utils appstream dpkg-dev file # icon sizes; install and package checks
+          dbus-daemon at-spi2-core) # the accessibility bus a screen reader would use, for the fill benchmark
 
 install_missing() {
     local missing=()
@@ -71,8 +72,11 @@ bench)
     build build-bench -DREADER_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo # as the reader ships
     ./build-bench/bench/parsing_bench
     ./build-bench/bench/decode_bench
-    xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb sh -c \
-        "./build-bench/bench/window_fill_bench && ./build-bench/bench/startup_bench build-bench/bench"
+    # The fill benchmark opens a page with accessibility on as well, so it gets a session bus and the
+    # accessibility bus on it, which is ended once the benchmarks are done.
+    xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb dbus-run-session -- sh -c \
+        "/usr/libexec/at-spi-bus-launcher --launch-immediately & ./build-bench/bench/window_fill_bench &&
+         ./build-bench/bench/startup_bench build-bench/bench; kill \$!"
     ;;
 sample)
     install_missing

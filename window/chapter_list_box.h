@@ -1,15 +1,13 @@
 #pragma once
 
 #include "chapter_title_model.h"
+#include "row_list_view.h"
 
-#include <QListView>
-#include <QStringList>
+#include <string_view>
 
-// The chapter title list. While a page fills it, new titles are handed to the view in small batches
-// and the view lays out its new rows once a frame: a list view lays out all its rows again after
-// every insertion, which makes an entry-by-entry fill quadratic, and one insertion per entry costs
-// more than the scan that found the entry.
-class ChapterListBox : public QListView {
+// The chapter title list. While a page fills it, new titles reach the view in small batches: one
+// insertion per entry would cost more than the scan that found the entry.
+class ChapterListBox : public RowListView {
     Q_OBJECT
 public:
     explicit ChapterListBox(QWidget* parent);
@@ -24,23 +22,14 @@ public:
 
     void HoldLayout(bool hold);
     // Appends a title as the new last entry; while held it reaches the view with its batch.
-    void AppendEntry(QString title);
-    // Hands the pending titles to the view and lays out the rows appended while held.
+    void AppendEntry(std::u16string_view title);
+    // Hands the titles still held to the view.
     void CatchUp();
 
 signals:
     void rowSelectionChanged();
 
-protected:
-    void rowsInserted(const QModelIndex& parent, int start, int end) override;
-    void reset() override;
-
 private:
-    void FlushPending();
-
     ChapterTitleModel titles_;
     bool hold_ = false;
-    QStringList pending_;
-    int firstPending_ = -1;
-    int lastPending_ = -1;
 };

@@ -49,8 +49,10 @@ QLineEdit* MakeTextBox(QWidget* parent, TwipsRect rect, const QString& text) {
 
 template <typename List = QListWidget> List* MakeList(QWidget* parent, TwipsRect rect) {
     auto* list = new List(parent);
-    // Rows of one height keep appending linear: the list never measures all its rows again.
-    list->setUniformItemSizes(true);
+    if constexpr (requires { list->setUniformItemSizes(true); }) {
+        // Rows of one height keep appending linear: the list never measures all its rows again.
+        list->setUniformItemSizes(true);
+    }
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     SetTwips(list, rect);
     return list;

@@ -52,8 +52,8 @@ class Form1::ChapterListFill : public ChapterListSink {
 public:
     ChapterListFill(Form1& form, quint64 generation) : form_(form), generation_(generation) {}
 
-    void AddAddress(std::u16string_view address) override { form_.List2->addItem(ToQString(address)); }
-    void AddTitle(std::u16string_view title) override { form_.List1->AppendEntry(ToQString(title)); }
+    void AddAddress(std::u16string_view address) override { form_.List2->addItem(address); }
+    void AddTitle(std::u16string_view title) override { form_.List1->AppendEntry(title); }
     void CountEntry() override {
         form_.Label13->AddOne();
         form_.PumpDuringFill();

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QAbstractItemView>
+
+// A one-column list whose rows are all as tall as the first. Row r lies at r times the row height,
+// so placing, finding and painting rows, and growing the list, cost the same at a million rows as at
+// ten: nothing is ever laid out. A list view keeps a position per row and lays all of them out
+// again after each insertion, which is what made a long fill crawl.
+class RowListView : public QAbstractItemView {
+    Q_OBJECT
+public:
+    explicit RowListView(QWidget* parent = nullptr);
+
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex& index) const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+
+    void paintEvent(QPaintEvent* event) override;
+    void updateGeometries() override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void reset() override;
+    void doItemsLayout() override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    int Rows() const;
+    int RowHeight() const;
+    // The rows whose places meet the band from top to bottom of the viewport, clamped to the list.
+    std::pair<int, int> RowsIn(int top, int bottom) const;
+
+    mutable int rowHeight_ = 0; // 0 until measured
+};
