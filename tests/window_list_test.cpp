@@ -25,6 +25,17 @@ QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 std::u16string Title(int row) { return u"第" + QString::number(row + 1).toStdU16String() + u"章"; }
 
+// Calls onPaint for each paint of the widget it watches.
+struct PaintWatch : QObject {
+    std::function<void()> onPaint;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            onPaint();
+        }
+        return false;
+    }
+};
+
 // A chapter list holding a million titles, on screen; made once for all its tests.
 class MillionRows : public testing::Test {
 protected:
@@ -133,15 +144,7 @@ TEST(RowListViewGrowth, AppendingRowsAsksOnlyForTheRowsOnScreen) {
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     int paints = 0;
-    struct PaintCount : QObject {
-        std::function<void()> onPaint;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) {
-                onPaint();
-            }
-            return false;
-        }
-    } filter;
+    PaintWatch filter;
     filter.onPaint = [&] { ++paints; };
     view.viewport()->installEventFilter(&filter);
     // A view that placed every row after each insertion would ask for each row a thousand times.
@@ -190,15 +193,6 @@ protected:
         int rows;
         int scrolled;
         int selected;
-    };
-    struct PaintWatch : QObject {
-        std::function<void()> onPaint;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) {
-                onPaint();
-            }
-            return false;
-        }
     };
 
     LoopbackServer server_;
