@@ -1,13 +1,7 @@
-#include "form1.h"
-#include "reader_application.h"
+#include "reader_start.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 int main(int argc, char* argv[]) {
-    ReaderApplication application(argc, argv);
-    QGuiApplication::setDesktopFileName(QStringLiteral(READER_APP_ID));
-    Form1 window(LoadReaderSettings());
-    window.Form_Load();
-    window.show(); // the size-change pass runs as the window is first shown
-    return application.exec();
+    return StartReader(argc, argv, [](Form1&) { return QApplication::exec(); });
 }

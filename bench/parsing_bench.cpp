@@ -5,16 +5,9 @@
 #include "linear_pass.h"
 #include "ratio_reporter.h"
 #include "sample_pages.h"
+#include "sinks.h"
 
 namespace {
-
-struct CountingSink : Module1::ChapterListSink {
-    std::size_t units = 0;
-    int entries = 0;
-    void AddAddress(std::u16string_view address) override { units += address.size(); }
-    void AddTitle(std::u16string_view title) override { units += title.size(); }
-    void CountEntry() override { ++entries; }
-};
 
 const std::u16string& TablePage() {
     static const std::u16string page = MIYXMLHTTP::Utf8ToText(SamplePages::TableIndexPage(10000, "/chapter/91736/"));
@@ -54,7 +47,7 @@ void Scan(benchmark::State& state, const std::u16string& page, const Module1::Ma
         CountingSink sink;
         Module1::ExtractChapterIndex(page, markers, sink);
         benchmark::DoNotOptimize(sink.units);
-        if (sink.entries != 10000) {
+        if (sink.count != 10000) {
             state.SkipWithError("wrong number of entries");
         }
     }

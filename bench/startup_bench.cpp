@@ -1,5 +1,7 @@
 // From process start to the window first shown: the reader against a bare Qt Widgets program built
 // the same way, each started 25 times in turn, medians compared.
+#include "median.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,11 +50,6 @@ double StartMs(const std::string& program) {
     waitpid(child, &status, 0);
     posix_spawn_file_actions_destroy(&actions);
     return out.empty() ? -1 : (std::stoll(out) - started) / 1e6;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

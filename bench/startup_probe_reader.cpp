@@ -1,12 +1,8 @@
-// The reader's own start-up, as the program does it, up to the window first shown.
+// The reader's own start-up, through the program's own code, up to the window first shown.
 #include "form1.h"
-#include "reader_application.h"
+#include "reader_start.h"
 #include "startup_probe.h"
 
 int main(int argc, char* argv[]) {
-    ReaderApplication application(argc, argv);
-    Form1 window(LoadReaderSettings());
-    window.Form_Load();
-    window.show();
-    return ReportWhenShown(window);
+    return StartReader(argc, argv, [](Form1& window) { return ReportWhenShown(window); });
 }

@@ -5,13 +5,14 @@
 #include "fetch_page_text.h"
 #include "form1.h"
 #include "loopback_server.h"
+#include "median.h"
+#include "paint_counter.h"
 #include "reader_application.h"
 #include "sample_pages.h"
+#include "sinks.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
-#include <QEvent>
-#include <QScrollBar>
 #include <QTimer>
 
 #include <sys/wait.h>
@@ -25,45 +26,6 @@
 #include <vector>
 
 namespace {
-
-struct VectorSink : Module1::ChapterListSink {
-    std::vector<std::u16string> addresses, titles;
-    int entries = 0;
-    void AddAddress(std::u16string_view a) override { addresses.emplace_back(a); }
-    void AddTitle(std::u16string_view t) override { titles.emplace_back(t); }
-    void CountEntry() override { ++entries; }
-};
-
-// Paints of the chapter list's rows while an open runs, and how many rows the view held at each.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QAbstractScrollArea* list) : list_(list) { list->viewport()->installEventFilter(this); }
-    void Start() {
-        counting_ = true;
-        paintsWhileGrowing_ = 0;
-        lastRange_ = 0;
-    }
-    // Paints during the open that showed a longer list than the paint before.
-    int Stop() {
-        counting_ = false;
-        return paintsWhileGrowing_;
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (counting_ && event->type() == QEvent::Paint && list_->verticalScrollBar()->maximum() > lastRange_) {
-            lastRange_ = list_->verticalScrollBar()->maximum();
-            ++paintsWhileGrowing_;
-        }
-        return false;
-    }
-
-private:
-    QAbstractScrollArea* list_;
-    bool counting_ = false;
-    int paintsWhileGrowing_ = 0;
-    int lastRange_ = 0;
-};
 
 // A line of /proc/self/status, in kilobytes.
 long StatusKb(const char* field) {
@@ -84,20 +46,15 @@ long StatusKb(const char* field) {
 // Starts the peak resident size afresh from the present one.
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double CoreMs(const std::u16string& address, int expected) {
     QElapsedTimer clock;
     clock.start();
     const auto page = MIYXMLHTTP::FetchPageText(address, [] { return true; });
-    VectorSink sink;
+    CollectingSink sink;
     Module1::ExtractChapterIndex(*page, Module1::TableLayoutMarkers, sink);
     const double ms = clock.nsecsElapsed() / 1e6;
-    if (sink.entries != expected) {
-        std::fprintf(stderr, "core scan found %d entries\n", sink.entries);
+    if (sink.count != expected) {
+        std::fprintf(stderr, "core scan found %d entries\n", sink.count);
     }
     return ms;
 }
@@ -265,9 +222,9 @@ int main(int argc, char* argv[]) {
             bench.Empty();
             const long before = StatusKb("VmRSS");
             ResetPeak();
-            paints.Start();
+            paints.Clear();
             window[s].push_back(bench.Open(Sizes[s], worstLate));
-            const int painted = paints.Stop();
+            const int painted = paints.PaintsWhileGrowing();
             if (s + 1 == std::size(Sizes)) {
                 peakKb = std::max(peakKb, StatusKb("VmHWM") - before);
                 growingPaints = painted;

@@ -1,5 +1,5 @@
 #include "address.h"
-#include "test_support.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 

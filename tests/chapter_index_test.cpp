@@ -1,6 +1,6 @@
 #include "chapter_index.h"
-#include "recording_sink.h"
-#include "test_support.h"
+#include "sinks.h"
+#include "test_text.h"
 #include "text_primitives.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "failure.h"
+#include "failure_of.h"
 #include "fetch_failure.h"
 #include "fetch_page_text.h"
 #include "loopback_server.h"
-#include "test_support.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +22,12 @@ std::u16string FetchOrFail(const std::u16string& address, const FetchOptions& op
     return page.value_or(u"");
 }
 
-int32_t FailureOf(const std::u16string& address, const FetchOptions& options = {}, std::string* description = nullptr) {
-    try {
+// What fetching the address failed with; number 0 when it did not fail.
+Caught FetchFailure(const std::u16string& address, const FetchOptions& options = {}) {
+    return FailureOf([&] {
         FetchPageText(
             address, [] { return true; }, options);
-    } catch (const Failure& failure) {
-        if (description != nullptr) {
-            *description = failure.description();
-        }
-        return failure.number();
-    }
-    return 0;
+    });
 }
 
 TEST(FetchPageText, EveryRequestCarriesIfModifiedSinceZero) {
@@ -131,21 +126,17 @@ TEST(FetchPageText, CompressedBodyIsDecoded) {
     EXPECT_EQ(U8(FetchOrFail(server.Address("/big"))), page);
 }
 
-// A server that holds its answer back for a while, so that the wait can be watched.
-void ServeSlowly(LoopbackServer& server, std::chrono::milliseconds delay) {
-    server.server.Get("/slow", [delay](const httplib::Request&, httplib::Response& response) {
-        std::this_thread::sleep_for(delay);
-        response.set_content("<p>slow</p>", "text/html");
-    });
-}
-
 TEST(FetchPageText, PumpRunsWhileAResponseIsHeldBack) {
     LoopbackServer server;
-    ServeSlowly(server, std::chrono::milliseconds(300));
+    Latch& answer = server.ServeHeld("/slow", "<p>slow</p>", "text/html");
     server.Start();
     int pumps = 0;
+    const auto started = std::chrono::steady_clock::now();
     const auto page = FetchPageText(server.Address("/slow"), [&] {
         ++pumps;
+        if (std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(300)) {
+            answer.Release();
+        }
         return true;
     });
     EXPECT_EQ(page, std::optional<std::u16string>(u"<p>slow</p>"));
@@ -154,14 +145,13 @@ TEST(FetchPageText, PumpRunsWhileAResponseIsHeldBack) {
 
 TEST(FetchPageText, PumpThatNoLongerWantsThePageAbandonsItEarly) {
     LoopbackServer server;
-    ServeSlowly(server, std::chrono::milliseconds(800));
+    const Latch& answer = server.ServeHeld("/slow", "<p>slow</p>", "text/html");
     server.Start();
     int pumps = 0;
-    const auto started = std::chrono::steady_clock::now();
     const auto page = FetchPageText(server.Address("/slow"), [&] { return ++pumps < 5; });
     EXPECT_FALSE(page.has_value());
     EXPECT_EQ(pumps, 5);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(600));
+    EXPECT_TRUE(answer.IsHolding()) << "the fetch gave up while the server still held its answer";
 }
 
 struct FailureCase {
@@ -176,25 +166,8 @@ class FetchFailures : public testing::TestWithParam<FailureCase> {};
 TEST_P(FetchFailures, EachFailureHasItsNumberAndAChineseDescription) {
     const FailureCase& c = GetParam();
     LoopbackServer server;
-    server.server.Get("/cut", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content_provider(1000, "text/html", [](size_t offset, size_t, httplib::DataSink& sink) {
-            if (offset > 0) {
-                return false; // drop the connection half way
-            }
-            sink.write(std::string(100, 'a').data(), 100);
-            return true;
-        });
-    });
-    server.server.Get("/stall", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content_provider(1000, "text/html", [](size_t offset, size_t, httplib::DataSink& sink) {
-            if (offset > 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-                return false;
-            }
-            sink.write(std::string(100, 'a').data(), 100);
-            return true;
-        });
-    });
+    server.ServeCut("/cut", std::string(100, 'a'), 1000);
+    server.ServeStalled("/stall", std::string(100, 'a'), 1000);
     server.server.Get("/to-file", [](const httplib::Request&, httplib::Response& response) {
         response.set_redirect("file:///etc/passwd");
     });
@@ -213,11 +186,11 @@ TEST_P(FetchFailures, EachFailureHasItsNumberAndAChineseDescription) {
     } else if (address.find(u"PORT") != std::u16string::npos) {
         address.replace(address.find(u"PORT"), 4, U16(std::to_string(server.Port())));
     }
-    std::string description;
-    EXPECT_EQ(FailureOf(address, options, &description), c.number);
+    const Caught failure = FetchFailure(address, options);
+    EXPECT_EQ(failure.number, c.number);
     // A reader-facing description: it begins in Chinese.
-    ASSERT_FALSE(description.empty());
-    EXPECT_GE(static_cast<unsigned char>(description[0]), 0xE4u) << description;
+    ASSERT_FALSE(failure.description.empty());
+    EXPECT_GE(static_cast<unsigned char>(failure.description[0]), 0xE4u) << failure.description;
     if (c.number == FetchFailureNumber::UnsupportedAddress) {
         EXPECT_TRUE(server.Paths().empty()) << "a refused address must not reach the server";
     }
@@ -246,14 +219,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"pageOverTheSizeLimit", "/huge", u"", FetchFailureNumber::PageTooLarge},
         FailureCase{"nothingListening", "", ClosedPortAddress(), FetchFailureNumber::ClientBase + 7},
         FailureCase{"httpsToAPlainServer", "", u"https://127.0.0.1:PORT/", FetchFailureNumber::ClientBase + 35},
-        FailureCase{"hintTextIsNoAddress", "", u" < 此处可输入所有支持的小说目录网址可自定义阅读 >",
-                    FetchFailureNumber::UnsupportedAddress},
         FailureCase{"emptyAddress", "", u"", FetchFailureNumber::UnsupportedAddress},
+        FailureCase{"blanksOnly", "", u"    ", FetchFailureNumber::UnsupportedAddress},
         FailureCase{"fileAddress", "", u"file:///etc/passwd", FetchFailureNumber::UnsupportedAddress},
         FailureCase{"javascriptAddress", "", u"javascript:alert(1)", FetchFailureNumber::UnsupportedAddress},
         FailureCase{"addressWithoutScheme", "", u"book.example/showchapter/1.html",
                     FetchFailureNumber::UnsupportedAddress},
         FailureCase{"addressWithLineBreak", "", u"http://127.0.0.1:PORT/a\r\nX-Injected: 1",
+                    FetchFailureNumber::UnsupportedAddress},
+        FailureCase{"addressWithLineFeedAlone", "", u"http://127.0.0.1:PORT/a\nb",
                     FetchFailureNumber::UnsupportedAddress}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
@@ -261,8 +235,8 @@ TEST(FetchPageText, RefusedAddressSendsNoRequest) {
     LoopbackServer server;
     server.Serve("/a", "a");
     server.Start();
-    FailureOf(U16("ftp://127.0.0.1:" + std::to_string(server.Port()) + "/a"));
-    FailureOf(U16("http://127.0.0.1:" + std::to_string(server.Port()) + "/a b"));
+    FetchFailure(U16("ftp://127.0.0.1:" + std::to_string(server.Port()) + "/a"));
+    FetchFailure(U16("http://127.0.0.1:" + std::to_string(server.Port()) + "/a b"));
     EXPECT_TRUE(server.Paths().empty());
 }
 

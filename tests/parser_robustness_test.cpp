@@ -1,7 +1,7 @@
 #include "chapter_index.h"
 #include "chapter_text.h"
-#include "recording_sink.h"
-#include "test_support.h"
+#include "sinks.h"
+#include "test_text.h"
 #include "text_between.h"
 
 #include <gtest/gtest.h>

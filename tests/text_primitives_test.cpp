@@ -1,4 +1,4 @@
-#include "failure.h"
+#include "failure_of.h"
 #include "text_primitives.h"
 
 #include <gtest/gtest.h>
@@ -119,13 +119,9 @@ TEST(Numbers, CounterRoundTrip) {
 }
 
 int32_t FailureNumberOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Failure& failure) {
-        EXPECT_FALSE(failure.description().empty());
-        return failure.number();
-    }
-    return 0;
+    const Caught failure = FailureOf(call);
+    EXPECT_TRUE(failure.number == 0 || !failure.description.empty()) << "failure " << failure.number;
+    return failure.number;
 }
 
 TEST(Failures, EachPrimitiveReportsItsDocumentedFailure) {

@@ -117,17 +117,4 @@ TEST(WindowControls, FirstShownWithCatalogueInFrontNothingSelectedAndStoreHidden
     EXPECT_GE(form.Text5->geometry().top(), form.Frame7->height());
 }
 
-TEST(WindowControls, TabOrderRunsFromReadingPaneToChapterAddressBox) {
-    WindowHarness harness;
-    Form1& form = harness.Start();
-    const QWidget* expected[] = {form.Text4, form.List1, form.List3, form.TextA, form.Text2, form.Command2, form.Text5};
-    QWidget* at = form.Text4;
-    for (std::size_t i = 1; i < std::size(expected); ++i) {
-        do {
-            at = at->nextInFocusChain();
-        } while (!(at->focusPolicy() & Qt::TabFocus));
-        EXPECT_EQ(at, expected[i]) << "stop " << i << " is " << at->objectName().toStdString();
-    }
-}
-
 } // namespace

@@ -1,16 +1,13 @@
 #include "loopback_server.h"
+#include "paint_counter.h"
 #include "sample_pages.h"
 #include "window_harness.h"
 
-#include <QEvent>
-#include <QScrollBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 // A server that misbehaves in every way a stranger's server can, next to one good index.
 class Faults : public testing::Test {
@@ -18,26 +15,8 @@ protected:
     void SetUp() override {
         httplib::Server& s = server_.server;
         server_.Serve("/good.html", SamplePages::ListIndexPage(3, "/c/"));
-        s.Get("/cut.html", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content_provider(100000, "text/html", [](size_t offset, size_t, httplib::DataSink& sink) {
-                if (offset > 0) {
-                    return false;
-                }
-                const std::string head = SamplePages::ListIndexPage(2, "/cut/");
-                sink.write(head.data(), head.size());
-                return true;
-            });
-        });
-        s.Get("/stall.html", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content_provider(100000, "text/html", [](size_t offset, size_t, httplib::DataSink& sink) {
-                if (offset > 0) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-                    return false;
-                }
-                sink.write("<html>", 6);
-                return true;
-            });
-        });
+        server_.ServeCut("/cut.html", SamplePages::ListIndexPage(2, "/cut/"), 100000);
+        server_.ServeStalled("/stall.html", "<html>", 100000);
         // Made before the server starts, so that only the transfer is timed, not the making.
         static const std::string huge = SamplePages::TableIndexPage(130000, "/h/"); // about 20 MB
         s.Get("/huge.html", [](const httplib::Request&, httplib::Response& response) {
@@ -109,16 +88,11 @@ INSTANTIATE_TEST_SUITE_P(Server, ServerFaults,
                                          Fault{"bytesThatAreNoText", "/noise.html", u"", false, 0}),
                          [](const testing::TestParamInfo<Fault>& info) { return info.param.name; });
 
-struct BadInput {
-    const char* name;
-    QString address;
-};
-
-class BadAddresses : public Faults, public testing::WithParamInterface<BadInput> {};
-
-TEST_P(BadAddresses, AreRefusedWithAMessageAndNoRequest) {
+// Which addresses are refused is the fetcher's to show, row by row; the window shows what it makes of
+// a refusal, here of a novel pasted into the address entry.
+TEST_F(Faults, APastedNovelIsRefusedWithAShortMessageAndNoRequest) {
     const std::size_t requestsBefore = server_.Paths().size();
-    form_->Text2->setText(GetParam().address);
+    form_->Text2->setText(QString(100 * 1024, u'章'));
     form_->Command2->click();
     ASSERT_EQ(harness_.failures.size(), 1);
     EXPECT_TRUE(harness_.failures[0].contains(QStringLiteral("http://"))) << harness_.failures[0].toStdString();
@@ -126,34 +100,6 @@ TEST_P(BadAddresses, AreRefusedWithAMessageAndNoRequest) {
     EXPECT_EQ(server_.Paths().size(), requestsBefore);
     EXPECT_EQ(form_->List1->count(), 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(Typed, BadAddresses,
-                         testing::Values(BadInput{"empty", QString()}, BadInput{"blanksOnly", QStringLiteral("    ")},
-                                         BadInput{"hintText",
-                                                  QStringLiteral(" < 此处可输入所有支持的小说目录网址可自定义阅读 >")},
-                                         BadInput{"hundredKilobytes", QString(100 * 1024, u'章')},
-                                         BadInput{"lineBreakInside", QStringLiteral("http://127.0.0.1/a\nb")},
-                                         BadInput{"fileAddress", QStringLiteral("file:///etc/passwd")},
-                                         BadInput{"javascriptAddress", QStringLiteral("javascript:alert(1)")}),
-                         [](const testing::TestParamInfo<BadInput>& info) { return info.param.name; });
-
-// What the chapter list's scroll range was each time its rows were painted.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QAbstractScrollArea* list) : list_(list) { list->viewport()->installEventFilter(this); }
-    std::vector<int> rangesPainted;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            rangesPainted.push_back(list_->verticalScrollBar()->maximum());
-        }
-        return false;
-    }
-
-private:
-    QAbstractScrollArea* list_;
-};
 
 TEST_F(Faults, HundredThousandEntriesFillWhileTheWindowStaysLive) {
     LoopbackServer big;
@@ -168,7 +114,7 @@ TEST_F(Faults, HundredThousandEntriesFillWhileTheWindowStaysLive) {
     });
     ticker.start(5);
     form_->Text2->setText(Q(big.Url("/100k.html")));
-    const PaintWatch paints(form_->List1);
+    const PaintCounter paints(form_->List1);
     form_->Command2->click();
     ticker.stop();
     EXPECT_EQ(form_->List1->count(), 100000);
@@ -176,13 +122,7 @@ TEST_F(Faults, HundredThousandEntriesFillWhileTheWindowStaysLive) {
     EXPECT_GT(ticks, 1);
     EXPECT_GT(countSeenByTicks, 0) << "the list grew while it filled";
     // On screen as well: the rows were painted more than once while the scroll range still grew.
-    std::vector<int> growing;
-    for (int range : paints.rangesPainted) {
-        if (range > 0 && (growing.empty() || range > growing.back())) {
-            growing.push_back(range);
-        }
-    }
-    EXPECT_GE(growing.size(), 2u) << "paints during the fill: " << paints.rangesPainted.size();
+    EXPECT_GE(paints.PaintsWhileGrowing(), 2) << "paints during the fill: " << paints.Count();
     // The view laid out every row: the last one has a place.
     form_->List1->scrollToBottom();
     EXPECT_TRUE(form_->List1->visualRect(form_->List1->model()->index(99999, 0)).isValid());

@@ -44,11 +44,12 @@ protected:
     static void SetUpTestSuite() {
         list_ = new ChapterListBox(nullptr);
         list_->resize(240, 400);
-        list_->HoldLayout(true);
-        for (int row = 0; row < Rows; ++row) {
-            list_->AppendEntry(Title(row));
+        {
+            const ChapterListBox::Fill fill = list_->BeginFill();
+            for (int row = 0; row < Rows; ++row) {
+                list_->AppendEntry(Title(row));
+            }
         }
-        list_->HoldLayout(false);
         list_->show();
     }
     static void TearDownTestSuite() { delete list_; }

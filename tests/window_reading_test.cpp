@@ -1,9 +1,12 @@
 #include "loopback_server.h"
+#include "paint_counter.h"
 #include "sample_pages.h"
-#include "test_support.h"
+#include "test_text.h"
 #include "window_harness.h"
 
-#include <QEvent>
+#include <QDeadlineTimer>
+#include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -11,8 +14,6 @@
 namespace {
 
 using namespace SamplePages;
-
-QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 bool ChapterListInFront(const Form1& form) {
     const QObjectList& stack = form.children();
@@ -25,13 +26,6 @@ QStringList Entries(const StoreList* list) {
         entries.append(list->text(i));
     }
     return entries;
-}
-
-void ServeSlowly(LoopbackServer& server, const std::string& path, std::string body, int delayMs) {
-    server.server.Get(path, [body = std::move(body), delayMs](const httplib::Request&, httplib::Response& response) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        response.set_content(body, "text/html; charset=utf-8");
-    });
 }
 
 class Reading : public testing::Test {
@@ -50,12 +44,12 @@ protected:
         server_.Serve("/c/2.html", BookConChapterPage(2, 6, "水印"));
         server_.Serve("/l/1.html", GbkBytes(ContentChapterPage(1, 3, "gbk")));
         server_.Serve("/l/2.html", "<html>什么都没有</html>");
-        server_.Serve("/index/big.html", TableIndexPage(3000, "/big/"));
-        server_.Serve("/index/two-slow.html", TableIndexPage(2, "/slow/"));
-        // Held back, so that a newer action can come while these load.
-        ServeSlowly(server_, "/index/slow.html", TableIndexPage(50, "/slow/"), 400);
-        ServeSlowly(server_, "/slow/1.html", BookConChapterPage(1, 3, "水印"), 400);
-        ServeSlowly(server_, "/slow/2.html", BookConChapterPage(2, 3, "水印"), 0);
+        server_.Serve("/index/big.html", TableIndexPage(3000, "/held/"));
+        server_.Serve("/index/two-held.html", TableIndexPage(2, "/held/"));
+        // Held back until the test lets them go, so that a newer action can come while these load.
+        heldIndex_ = &server_.ServeHeld("/index/held.html", TableIndexPage(50, "/held/"));
+        heldChapter_ = &server_.ServeHeld("/held/1.html", BookConChapterPage(1, 3, "水印"));
+        server_.Serve("/held/2.html", BookConChapterPage(2, 3, "水印"));
         server_.Start();
         ReaderSettings settings = WindowHarness::TestSettings();
         settings.firstSiteHost = QStringLiteral("127.0.0.1:%1").arg(server_.Port());
@@ -70,6 +64,8 @@ protected:
     QString Url(const std::string& path) { return Q(server_.Url(path)); }
 
     LoopbackServer server_;
+    Latch* heldIndex_ = nullptr;
+    Latch* heldChapter_ = nullptr;
     WindowHarness harness_;
     Form1* form_ = nullptr;
 };
@@ -176,44 +172,84 @@ TEST_F(Reading, HintTextInTheAddressEntryIsRefusedWithoutARequest) {
     EXPECT_TRUE(server_.Paths().empty());
 }
 
-// Counts paints of a list's rows made while the list was empty.
-class EmptyPaints : public QObject {
-public:
-    explicit EmptyPaints(ChapterListBox* list) : list_(list) { list->viewport()->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && list_->count() == 0) {
-            ++count;
-        }
-        return false;
-    }
-
-private:
-    ChapterListBox* list_;
-};
-
 TEST_F(Reading, ASlowIndexShowsTheEmptiedListWhileItLoads) {
     Read("/index/table120.html");
     ASSERT_EQ(form_->List1->count(), 120);
-    const EmptyPaints paints(form_->List1);
-    int paintsSeenWhileLoading = -1;
-    QTimer::singleShot(200, form_, [&] {
-        paintsSeenWhileLoading = paints.count;
-        EXPECT_TRUE(form_->List1->updatesEnabled());
-    });
-    Read("/index/slow.html"); // held back 400 ms by the server
-    EXPECT_GE(paintsSeenWhileLoading, 1) << "the old titles stayed on screen while the new page loaded";
+    const PaintCounter paints(form_->List1);
+    WhileHeld(form_, *heldIndex_, [&] { return paints.PaintsOfAnEmptyList() > 0; });
+    Read("/index/held.html");
+    EXPECT_GE(paints.PaintsOfAnEmptyList(), 1) << "the old titles stayed on screen while the new page loaded";
     EXPECT_EQ(form_->List1->count(), 50);
     EXPECT_TRUE(form_->List1->updatesEnabled());
+}
+
+TEST_F(Reading, AChapterOpenedWhileTheListFillsLeavesTheListPainting) {
+    const PaintCounter paints(form_->List1);
+    bool opened = false;
+    QTimer watch;
+    watch.callOnTimeout(form_, [&] {
+        if (!opened && form_->List1->count() >= 100) { // mid-fill: the reader picks the first chapter
+            opened = true;
+            form_->List1->setCurrentRow(0);
+        }
+    });
+    watch.start(0);
+    int paintsWhileHeld = 0;
+    int paintsWhenHeld = -1;
+    WhileHeld(form_, *heldChapter_, [&] {
+        if (paintsWhenHeld < 0) {
+            paintsWhenHeld = paints.Count();
+        }
+        QScrollBar* scroll = form_->List1->verticalScrollBar();
+        scroll->setValue(scroll->value() + 1); // the reader scrolls while the chapter loads
+        paintsWhileHeld = paints.Count() - paintsWhenHeld;
+        return paintsWhileHeld > 0;
+    });
+    Read("/index/big.html");
+    EXPECT_TRUE(opened);
+    EXPECT_GT(paintsWhileHeld, 0) << "the list was frozen while the chapter it started loaded";
+    EXPECT_TRUE(form_->Text4->toPlainText().contains(Q(ChapterTitle(1))));
+    EXPECT_EQ(form_->List1->count(), 3000) << "the fill went on after the chapter";
+    EXPECT_TRUE(form_->List1->updatesEnabled());
+}
+
+TEST_F(Reading, AMessageBoxShownWhileTheListFillsLeavesTheListPainting) {
+    harness_.browserStarts_ = false;
+    const PaintCounter paints(form_->List1);
+    bool clicked = false;
+    QTimer watch;
+    watch.callOnTimeout(form_, [&] {
+        if (!clicked && form_->List1->count() >= 100) { // mid-fill: a click on the help line fails
+            clicked = true;
+            QTest::mouseClick(form_->Label4, Qt::LeftButton);
+        }
+    });
+    watch.start(0);
+    int paintsWhileShown = 0;
+    harness_.whileFailureShown = [&] {
+        const int before = paints.Count();
+        QDeadlineTimer patience(2000);
+        QScrollBar* scroll = form_->List1->verticalScrollBar();
+        while (paints.Count() == before && !patience.hasExpired()) {
+            scroll->setValue(scroll->value() + 1); // the reader scrolls while the message is up
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        }
+        paintsWhileShown = paints.Count() - before;
+    };
+    Read("/index/big.html");
+    ASSERT_EQ(harness_.failures.size(), 1);
+    EXPECT_GT(paintsWhileShown, 0) << "the list was frozen while the message was up";
+    EXPECT_EQ(form_->List1->count(), 3000);
 }
 
 class Superseding : public Reading {};
 
 TEST_F(Superseding, NewerIndexOpenWinsOverASlowOne) {
-    QTimer::singleShot(50, form_, [this] { Read("/index/list3.html"); });
-    Read("/index/slow.html");
+    WhileHeld(form_, *heldIndex_, [this] {
+        Read("/index/list3.html");
+        return true;
+    });
+    Read("/index/held.html");
     EXPECT_EQ(Entries(form_->List2),
               (QStringList{QStringLiteral("/l/1.html"), QStringLiteral("/l/2.html"), QStringLiteral("/l/3.html")}));
     EXPECT_EQ(form_->Label2->text(), QStringLiteral("共计：小说16本  文章3条"));
@@ -239,20 +275,26 @@ TEST_F(Superseding, IndexOpenDuringAListFillStopsTheFill) {
 }
 
 TEST_F(Superseding, NewerChapterOpenWinsOverASlowOne) {
-    Read("/index/two-slow.html");
+    Read("/index/two-held.html");
     ASSERT_EQ(form_->List1->count(), 2);
-    QTimer::singleShot(50, form_, [this] { form_->List1->setCurrentRow(1); });
+    WhileHeld(form_, *heldChapter_, [this] {
+        form_->List1->setCurrentRow(1);
+        return true;
+    });
     form_->List1->setCurrentRow(0);
     EXPECT_TRUE(form_->Text4->toPlainText().contains(Q(ChapterTitle(2))));
     EXPECT_FALSE(form_->Text4->toPlainText().contains(Q(ChapterTitle(1))));
     EXPECT_EQ(form_->Label3->text(), QStringLiteral("本文章节内容标题：") + Q(ChapterTitle(2)));
-    EXPECT_EQ(form_->Text5->text(), Url("/slow/2.html"));
+    EXPECT_EQ(form_->Text5->text(), Url("/held/2.html"));
 }
 
 TEST_F(Superseding, IndexOpenDropsAChapterStillLoading) {
-    Read("/index/two-slow.html");
+    Read("/index/two-held.html");
     const QString shown = form_->Text4->toPlainText();
-    QTimer::singleShot(50, form_, [this] { Read("/index/list3.html"); });
+    WhileHeld(form_, *heldChapter_, [this] {
+        Read("/index/list3.html");
+        return true;
+    });
     form_->List1->setCurrentRow(0);
     EXPECT_EQ(form_->Text4->toPlainText(), shown) << "the dropped chapter writes nothing";
     EXPECT_EQ(form_->List1->count(), 3);

@@ -1,4 +1,4 @@
-#include "failure.h"
+#include "failure_of.h"
 #include "store_caption.h"
 
 #include <gtest/gtest.h>
@@ -48,12 +48,7 @@ TEST(CounterCaption, ReadingMidwayAndSettingAgainKeepEveryStepExact) {
 
 TEST(CounterCaption, ACaptionThatIsNoNumberFailsAsATypeMismatchAndStaysAsItWas) {
     StoreCaption caption(QStringLiteral("第一"));
-    try {
-        caption.AddOne();
-        FAIL() << "no failure";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.number(), 13);
-    }
+    EXPECT_EQ(FailureOf([&] { caption.AddOne(); }).number, FailureNumber::TypeMismatch);
     EXPECT_EQ(caption.text(), QStringLiteral("第一"));
 }
 

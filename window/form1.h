@@ -4,12 +4,12 @@
 #include "chapter_list_box.h"
 #include "failure.h"
 #include "form1_seams.h"
+#include "open_sequence.h"
 #include "reader_settings.h"
 #include "shape_widget.h"
 #include "store_caption.h"
 #include "store_list.h"
 
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,47 +22,47 @@
 #include <optional>
 #include <string>
 
-// The reader's one window. Controls keep their names and are public, so that handlers and tests
-// reach them as the window's own description names them.
+// The reader's one window. Controls keep the names the window's design gives them and are public, so
+// that handlers and tests reach them by those names; beside each stands what it is for the reader.
 class Form1 : public QWidget {
     Q_OBJECT
 public:
     explicit Form1(ReaderSettings settings, Form1Seams seams = {}, QWidget* parent = nullptr);
 
     // Header band.
-    QFrame* Frame6;
-    QPushButton* Command2;
-    QLineEdit* Text2;
-    CaptionLabel* Label11;
-    CaptionLabel* Label4;
-    CaptionLabel* Label10;
-    CaptionLabel* Label5;
-    ShapeWidget* Shape4;
+    QFrame* Frame6;        // header band: the banner, the help line, the address entry and the Read button
+    QPushButton* Command2; // Read button: opens the chapter index at the address entered
+    QLineEdit* Text2;      // address entry: the address of a novel's chapter index page
+    CaptionLabel* Label11; // exit button: closes the reader
+    CaptionLabel* Label4;  // help line: how to open a novel; a click opens the reader's home page
+    CaptionLabel* Label10; // drag strip: drag the header to move the window
+    CaptionLabel* Label5;  // banner: the reader's name
+    ShapeWidget* Shape4;   // exit mark: the small square that shows where the exit button is
     // Tab-and-status band.
-    QFrame* Frame1;
-    CaptionLabel* Label3;
-    CaptionLabel* Label2;
-    ShapeWidget* Shape1;
-    CaptionLabel* Label7;
-    CaptionLabel* Label6;
-    ShapeWidget* Shape3;
-    ShapeWidget* Shape2;
+    QFrame* Frame1;       // tab and status band: the two list tabs, the chapter title and the status
+    CaptionLabel* Label3; // title line: the novel or chapter being read, or what is loading
+    CaptionLabel* Label2; // status line: how many novels and chapters are listed
+    ShapeWidget* Shape1;  // title box: the background of the title line and the status line
+    CaptionLabel* Label7; // chapter list tab: shows the chapter list
+    CaptionLabel* Label6; // novel list tab: shows the list of novels
+    ShapeWidget* Shape3;  // chapter list tab background
+    ShapeWidget* Shape2;  // novel list tab background
     // Pane row.
-    QFrame* Frame5;
-    QListWidget* List3;
-    QFrame* Frame4;
-    ChapterListBox* List1;
-    QFrame* Frame2;
-    QPlainTextEdit* Text4;
+    QFrame* Frame5;        // novel list pane
+    QListWidget* List3;    // novel list: choose a novel to list its chapters
+    QFrame* Frame4;        // chapter list pane, under the novel list pane until a chapter index opens
+    ChapterListBox* List1; // chapter list: choose a chapter to read it
+    QFrame* Frame2;        // reading pane frame
+    QPlainTextEdit* Text4; // reading pane: the text of the chapter being read
     // Address band.
-    QFrame* Frame7;
-    QLineEdit* Text5;
-    QLineEdit* TextA;
+    QFrame* Frame7;   // address band at the bottom of the window
+    QLineEdit* Text5; // chapter address: the address of the chapter being read, never on screen
+    QLineEdit* TextA; // page address: the address of the page being shown
     // Store frame, never shown: its lists and counter are stores, not widgets.
-    QFrame* Frame3;
-    StoreList* List2;
-    StoreList* List4;
-    StoreCaption* Label13;
+    QFrame* Frame3;        // store frame: holds what the reader keeps but never shows
+    StoreList* List2;      // chapter addresses: entry i is the address of chapter i of the chapter list
+    StoreList* List4;      // novel addresses: entry i is the chapter index address of novel i of the novel list
+    StoreCaption* Label13; // chapter counter: how many chapter entries the open index has found
 
     // Pointer position inside the drag strip at the last movement without a button.
     struct {
@@ -88,8 +88,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    class ChapterListFill;
-
+    void BuildControls();
     void BuildHeaderBand();
     void BuildStatusBand();
     void BuildPaneRow();
@@ -104,40 +103,25 @@ private:
     void FitPaneRow(float text4Margin);
 
     // Shared by the Read button and a catalogue pick; false when a newer open took over.
-    bool OpenIndexPage(quint64 generation);
+    bool OpenIndexPage(const OpenSequence::Token& open);
     // Empties both chapter lists and sets the counter back to "0".
     void EmptyChapterLists();
-    bool IndexOpenIsCurrent(quint64 generation) const { return generation == indexGeneration_; }
-    // The page, or nothing once stillWanted() says a newer open took over; pump() runs while it loads.
-    std::optional<std::u16string> FetchPage(const QString& address, const std::function<bool()>& stillWanted,
+    // The page, or nothing once a newer open took over; pump() runs while it loads.
+    std::optional<std::u16string> FetchPage(const QString& address, const OpenSequence::Token& open,
                                             const std::function<void()>& pump);
-    void PumpDuringIndexFetch();
-    void PumpDuringFill();
     // Runs a handler's steps. A failure is shown, unless a newer open has taken over, and the program
     // goes on with what the earlier steps wrote.
-    template <typename Steps, typename StillCurrent> void RunHandler(Steps steps, StillCurrent stillCurrent) {
-        try {
-            steps();
-        } catch (const Failure& failure) {
-            if (stillCurrent()) {
-                ShowFailure(failure);
-            }
-        } catch (const std::exception& unexpected) {
-            ShowUnexpectedFailure(unexpected.what());
-        }
-    }
+    void RunHandler(const std::function<void()>& steps, const OpenSequence::Token& open);
     void ShowFailure(const Failure& failure);
     void ShowUnexpectedFailure(const char* what);
 
     ReaderSettings settings_;
     Form1Seams seams_;
-    bool emptyingLists_ = false;
     bool systemMove_ = false;
-    quint64 indexGeneration_ = 0;
-    quint64 chapterGeneration_ = 0;
+    OpenSequence indexOpens_;
+    OpenSequence chapterOpens_;
     StoreList chapterAddresses_;
     StoreCaption chapterCounter_{QStringLiteral("0")};
     StoreList catalogueAddresses_;
-    QString indexAddress_;         // the index page that filled the chapter lists
-    QElapsedTimer sinceListPaint_; // since the chapter list was last painted, or emptied by an open
+    QString indexAddress_; // the index page that filled the chapter lists
 };

@@ -1,8 +1,6 @@
 // The layout passes: the pane row follows the window's height, and the window keeps the header's width.
 #include "form1.h"
 
-#include "text_conversion.h"
-#include "text_primitives.h"
 #include "twips.h"
 
 float Form1::WindowWidth() const { return PixelsToTwips(width()); }
@@ -31,8 +29,7 @@ void Form1::FitPaneRow(float text4Margin) {
 }
 
 void Form1::Form_Load() {
-    Label2->SetCaption(QStringLiteral("共计：小说") +
-                       ToQString(Module1::NumberToText(static_cast<int32_t>(List3->count()))) + QStringLiteral("本"));
+    Label2->SetCaption(QStringLiteral("共计：小说") + QString::number(List3->count()) + QStringLiteral("本"));
     FitPaneRow(80);
     SetTwipsTop(Frame7, Twips(Frame1).height + Twips(Frame6).height + Twips(Frame2).height);
 }

@@ -7,22 +7,22 @@
 #include "text_conversion.h"
 
 void Form1::List1_Click() {
-    const quint64 generation = ++chapterGeneration_;
-    const auto stillCurrent = [this, generation] { return generation == chapterGeneration_; };
+    const OpenSequence::Token open = chapterOpens_.Begin();
     RunHandler(
         [&] {
             Label3->SetCaption(QStringLiteral("本文章节内容标题：正在加载请稍候。。。"));
             // A relative chapter address means nothing on its own: it belongs to the index page's address.
-            const QString raw = EntryAt(List2, SelectedIndex(List1));
-            Text5->setText(ToQString(MIYXMLHTTP::ResolveAddress(ToText(indexAddress_), ToText(raw))));
-            const std::optional<std::u16string> page = FetchPage(Text5->text(), stillCurrent, seams_.pumpEvents);
+            const QString address = ToQString(
+                MIYXMLHTTP::ResolveAddress(TextView(indexAddress_), TextView(EntryAt(List2, SelectedIndex(List1)))));
+            Text5->setText(address);
+            const std::optional<std::u16string> page = FetchPage(address, open, seams_.pumpEvents);
             if (!page) {
                 return;
             }
             const QString title = EntryAt(List1, SelectedIndex(List1));
             Text4->setPlainText(ToQString(Module1::ExtractChapterText(*page, ToText(title))));
-            Label3->SetCaption(QStringLiteral("本文章节内容标题：") + EntryAt(List1, SelectedIndex(List1)));
-            TextA->setText(QStringLiteral("< 实际网页地址：") + Text5->text() + QStringLiteral(" >"));
+            Label3->SetCaption(QStringLiteral("本文章节内容标题：") + title);
+            TextA->setText(QStringLiteral("< 实际网页地址：") + address + QStringLiteral(" >"));
         },
-        stillCurrent);
+        open);
 }

@@ -4,23 +4,8 @@
 
 #include <QMouseEvent>
 
-namespace {
-
-int ButtonMask(Qt::MouseButtons buttons) {
-    int mask = 0;
-    if (buttons & Qt::LeftButton) {
-        mask |= 1;
-    }
-    if (buttons & Qt::RightButton) {
-        mask |= 2;
-    }
-    if (buttons & Qt::MiddleButton) {
-        mask |= 4;
-    }
-    return mask;
-}
-
-} // namespace
+static_assert(Qt::LeftButton == 1 && Qt::RightButton == 2 && Qt::MiddleButton == 4,
+              "buttons are reported as Qt numbers them");
 
 CaptionLabel::CaptionLabel(QWidget* parent) : QLabel(parent) {}
 
@@ -61,6 +46,7 @@ void CaptionLabel::mouseReleaseEvent(QMouseEvent* event) {
 
 void CaptionLabel::mouseMoveEvent(QMouseEvent* event) {
     const QPointF at = event->position();
-    emit mouseMoved(ButtonMask(event->buttons()), PixelsToTwips(at.x()), PixelsToTwips(at.y()));
+    emit mouseMoved((event->buttons() & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton)).toInt(),
+                    PixelsToTwips(at.x()), PixelsToTwips(at.y()));
     event->accept();
 }

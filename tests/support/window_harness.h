@@ -1,15 +1,24 @@
 #pragma once
 
 #include "form1.h"
+#include "latch.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QStringList>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <string>
+
+// Source literals and server addresses are UTF-8; the window's texts are QStrings.
+inline QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 // A reader window whose outside effects are recorded instead of happening.
 struct WindowHarness {
     QStringList failures;
+    std::function<void()> whileFailureShown; // runs inside the failure's display, as a message box's loop
     QStringList browserStarts;
     bool browserStarts_ = true;
     int programEnds = 0;
@@ -27,7 +36,12 @@ struct WindowHarness {
 
     Form1& Make(ReaderSettings settings = TestSettings()) {
         Form1Seams seams;
-        seams.showFailure = [this](QWidget*, const QString& text) { failures.append(text); };
+        seams.showFailure = [this](QWidget*, const QString& text) {
+            failures.append(text);
+            if (whileFailureShown) {
+                whileFailureShown();
+            }
+        };
         seams.startBrowser = [this](const QString& address) {
             browserStarts.append(address);
             return browserStarts_;
@@ -46,3 +60,24 @@ struct WindowHarness {
         return f;
     }
 };
+
+// Runs step from the event loop, again and again, once the server holds a request at the latch:
+// from inside whatever wait the window is in at that moment. The latch is released as soon as step
+// answers true, and after five seconds in any case, so that a test whose condition never comes ends.
+inline void WhileHeld(QObject* context, Latch& latch, std::function<bool()> step) {
+    auto* poll = new QTimer(context);
+    poll->callOnTimeout(context, [poll, &latch, step = std::move(step), since = QElapsedTimer()]() mutable {
+        if (!latch.IsHolding()) {
+            return;
+        }
+        if (!since.isValid()) {
+            since.start();
+        }
+        if (step() || since.elapsed() > 5000) {
+            latch.Release();
+            poll->stop();
+            poll->deleteLater();
+        }
+    });
+    poll->start(1);
+}

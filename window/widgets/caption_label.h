@@ -16,7 +16,7 @@ public:
 signals:
     void clicked();
     // Pointer position in twips from the label's top-left corner, and the pressed buttons with
-    // left = 1, right = 2, middle = 4.
+    // left = 1, right = 2, middle = 4 (Qt's own numbers).
     void mouseMoved(int buttons, float x, float y);
 
 protected:

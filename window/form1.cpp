@@ -1,0 +1,64 @@
+// The window's home: it is built and wired here, and every handler runs its steps, fetches its page
+// and shows its failure through these few members.
+#include "form1.h"
+
+#include "entry_choice.h"
+#include "fetch_page_text.h"
+#include "text_conversion.h"
+
+#include <utility>
+
+Form1::Form1(ReaderSettings settings, Form1Seams seams, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), settings_(std::move(settings)),
+      seams_(seams.WithDefaults()) {
+    BuildControls();
+    ConnectHandlers();
+}
+
+void Form1::ConnectHandlers() {
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(new EntryChoice(List3), &EntryChoice::chosen, this, &Form1::List3_Click);
+    connect(new EntryChoice(List1), &EntryChoice::chosen, this, &Form1::List1_Click);
+    connect(Label10, &CaptionLabel::mouseMoved, this, &Form1::Label10_MouseMove);
+    connect(Label11, &CaptionLabel::clicked, this, &Form1::Label11_Click);
+    connect(Label4, &CaptionLabel::clicked, this, &Form1::Label4_Click);
+    connect(Label6, &CaptionLabel::clicked, this, &Form1::Label6_Click);
+    connect(Label7, &CaptionLabel::clicked, this, &Form1::Label7_Click);
+}
+
+void Form1::RunHandler(const std::function<void()>& steps, const OpenSequence::Token& open) {
+    // A handler may run nested inside a fill of the chapter list; the list must not stay frozen while
+    // this one waits for its page or shows its failure.
+    const ChapterListBox::Pacing listPaints = List1->PaintAsUsual();
+    try {
+        steps();
+    } catch (const Failure& failure) {
+        if (open.IsCurrent()) {
+            ShowFailure(failure);
+        }
+    } catch (const std::exception& unexpected) {
+        ShowUnexpectedFailure(unexpected.what());
+    }
+}
+
+std::optional<std::u16string> Form1::FetchPage(const QString& address, const OpenSequence::Token& open,
+                                               const std::function<void()>& pump) {
+    return MIYXMLHTTP::FetchPageText(
+        ToText(address),
+        [&] {
+            pump();
+            return open.IsCurrent();
+        },
+        settings_.fetch);
+}
+
+void Form1::ShowFailure(const Failure& failure) {
+    const ChapterListBox::Pacing listPaints = List1->PaintAsUsual(); // the message box waits for the reader
+    seams_.showFailure(
+        this, QStringLiteral("错误 %1\n\n%2").arg(failure.number()).arg(QString::fromStdString(failure.description())));
+}
+
+void Form1::ShowUnexpectedFailure(const char* what) {
+    const ChapterListBox::Pacing listPaints = List1->PaintAsUsual();
+    seams_.showFailure(this, QStringLiteral("意外错误\n\n%1").arg(QString::fromUtf8(what)));
+}
