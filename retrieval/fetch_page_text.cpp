@@ -3,6 +3,7 @@
 #include "address.h"
 #include "charset.h"
 #include "http_request.h"
+#include "sliced_decode.h"
 
 namespace MIYXMLHTTP {
 
@@ -26,7 +27,7 @@ std::optional<std::u16string> FetchPageText(const std::u16string& address, const
     if (body.empty()) {
         return std::u16string();
     }
-    return DecodeBody(body, ChooseCharset(body, request.ContentType()));
+    return DecodeInSlices(body, ChooseCharset(body, request.ContentType()), pump);
 }
 
 } // namespace MIYXMLHTTP
