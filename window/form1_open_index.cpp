@@ -33,6 +33,24 @@ private:
     const std::function<void()>& pump_;
 };
 
+// Whether the signature occurs anywhere in the page. Sought through a whole page of many megabytes,
+// as an absent one is, the search would take longer than the window may go without its events, so it
+// goes a few million units at a time with a turn for the window in between.
+bool Signed(std::u16string_view page, std::u16string_view signature, const std::function<void()>& pump) {
+    constexpr std::size_t Stretch = std::size_t{1} << 22;
+    for (std::size_t from = 0; from < page.size(); from += Stretch) {
+        if (from > 0) {
+            pump();
+        }
+        // Each stretch reaches into the next by the signature's length, less one unit, so that one
+        // straddling the edge is still found.
+        if (Find(1, page.substr(from, Stretch + signature.size() - 1), signature) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void Form1::EmptyChapterLists() {
@@ -50,10 +68,11 @@ bool Form1::OpenIndexPage(const OpenSequence::Token& open) {
         return false;
     }
     ChapterListFill entries(*this, fill, open, seams_.pumpEvents);
-    if (Find(1, *page, TableLayoutSignature) != 0) {
+    const auto pump = [&] { fill.Pump(seams_.pumpEvents); };
+    if (Signed(*page, TableLayoutSignature, pump) && open.IsCurrent()) {
         ExtractChapterIndex(*page, TableLayoutMarkers, entries);
     }
-    if (open.IsCurrent() && Find(1, *page, ListLayoutSignature) != 0) {
+    if (open.IsCurrent() && Signed(*page, ListLayoutSignature, pump) && open.IsCurrent()) {
         ExtractChapterIndex(*page, ListLayoutMarkers, entries);
     }
     return open.IsCurrent();
