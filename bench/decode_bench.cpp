@@ -1,5 +1,6 @@
 // The converter in use for each charset against the other candidate, on the same 2 MB bodies:
-// GBK is decoded with iconv and UTF-8 with ICU, each the faster of the two.
+// GB18030 (which the gbk and gb2312 labels decode as) with iconv and UTF-8 with ICU, each the faster
+// of the two.
 #include "charset.h"
 #include "ratio_reporter.h"
 #include "sample_pages.h"
@@ -27,10 +28,10 @@ const std::string& Utf8Body() {
     return body;
 }
 
-std::u16string IcuGbk(const std::string& body) {
+std::u16string IcuGb18030(const std::string& body) {
     UErrorCode status = U_ZERO_ERROR;
     std::u16string out(body.size() + 1, u'\0');
-    UConverter* converter = ucnv_open("GBK", &status);
+    UConverter* converter = ucnv_open("gb18030", &status);
     const int32_t length =
         ucnv_toUChars(converter, reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), body.data(),
                       static_cast<int32_t>(body.size()), &status);
@@ -60,19 +61,19 @@ template <typename Decode> void DecodeLoop(benchmark::State& state, const std::s
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
 
-void BM_InUseGbk(benchmark::State& state) {
+void BM_InUseGb18030(benchmark::State& state) {
     DecodeLoop(state, GbkBody(),
-               [](const std::string& b) { return MIYXMLHTTP::DecodeBody(b, MIYXMLHTTP::Charset::Gbk); });
+               [](const std::string& b) { return MIYXMLHTTP::DecodeBody(b, MIYXMLHTTP::Charset::Gb18030); });
 }
-void BM_IcuGbk(benchmark::State& state) { DecodeLoop(state, GbkBody(), IcuGbk); }
+void BM_IcuGb18030(benchmark::State& state) { DecodeLoop(state, GbkBody(), IcuGb18030); }
 void BM_InUseUtf8(benchmark::State& state) {
     DecodeLoop(state, Utf8Body(),
                [](const std::string& b) { return MIYXMLHTTP::DecodeBody(b, MIYXMLHTTP::Charset::Utf8); });
 }
 void BM_IconvUtf8(benchmark::State& state) { DecodeLoop(state, Utf8Body(), IconvUtf8); }
 
-BENCHMARK(BM_InUseGbk);
-BENCHMARK(BM_IcuGbk);
+BENCHMARK(BM_InUseGb18030);
+BENCHMARK(BM_IcuGb18030);
 BENCHMARK(BM_InUseUtf8);
 BENCHMARK(BM_IconvUtf8);
 
@@ -80,9 +81,10 @@ BENCHMARK(BM_IconvUtf8);
 
 int main(int argc, char** argv) {
     // At most 1: the converter in use is the faster one.
-    return RunAndPrintRatios(argc, argv,
-                             {
-                                 {"decode 2 MB GBK: in use (iconv) / ICU", "BM_InUseGbk", "BM_IcuGbk", 1.0},
-                                 {"decode 2 MB UTF-8: in use (ICU) / iconv", "BM_InUseUtf8", "BM_IconvUtf8", 1.0},
-                             });
+    return RunAndPrintRatios(
+        argc, argv,
+        {
+            {"decode 2 MB GBK as GB18030: in use (iconv) / ICU", "BM_InUseGb18030", "BM_IcuGb18030", 1.0},
+            {"decode 2 MB UTF-8: in use (ICU) / iconv", "BM_InUseUtf8", "BM_IconvUtf8", 1.0},
+        });
 }

@@ -1,34 +1,33 @@
 // The page scan and the chapter text against one plain linear pass over the same page text.
 #include "chapter_index.h"
 #include "chapter_text.h"
-#include "charset.h"
 #include "linear_pass.h"
 #include "ratio_reporter.h"
 #include "sample_pages.h"
 #include "sinks.h"
+#include "utf.h"
 
 namespace {
 
 const std::u16string& TablePage() {
-    static const std::u16string page = MIYXMLHTTP::Utf8ToText(SamplePages::TableIndexPage(10000, "/chapter/91736/"));
+    static const std::u16string page = MIYXMLHTTP::FromUtf8(SamplePages::TableIndexPage(10000, "/chapter/91736/"));
     return page;
 }
 
 // Cells of a few dozen units: the most markers per byte of page a scan meets.
 const std::u16string& TitledCellPage() {
-    static const std::u16string page = MIYXMLHTTP::Utf8ToText(SamplePages::TitledCellIndexPage(10000));
+    static const std::u16string page = MIYXMLHTTP::FromUtf8(SamplePages::TitledCellIndexPage(10000));
     return page;
 }
 
 const std::u16string& ListPage() {
-    static const std::u16string page = MIYXMLHTTP::Utf8ToText(SamplePages::ListIndexPage(10000, "/chapter/91736/"));
+    static const std::u16string page = MIYXMLHTTP::FromUtf8(SamplePages::ListIndexPage(10000, "/chapter/91736/"));
     return page;
 }
 
 const std::u16string& ChapterPage() {
     // 2,000 paragraphs with a watermark after every third: about 200 KB of text.
-    static const std::u16string page =
-        MIYXMLHTTP::Utf8ToText(SamplePages::BookConChapterPage(1, 2000, "纵横中文网首发"));
+    static const std::u16string page = MIYXMLHTTP::FromUtf8(SamplePages::BookConChapterPage(1, 2000, "纵横中文网首发"));
     return page;
 }
 

@@ -51,7 +51,7 @@ double CoreMs(const std::u16string& address, int expected) {
     clock.start();
     const auto page = MIYXMLHTTP::FetchPageText(address, [] { return true; });
     CollectingSink sink;
-    Module1::ExtractChapterIndex(*page, Module1::TableLayoutMarkers, sink);
+    Module1::ExtractChapterIndex(page->text, Module1::TableLayoutMarkers, sink);
     const double ms = clock.nsecsElapsed() / 1e6;
     if (sink.count != expected) {
         std::fprintf(stderr, "core scan found %d entries\n", sink.count);

@@ -11,7 +11,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DREADER_BUILD_FUZZ
 cmake --build "$build" --parallel
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in chapter_index chapter_text text_primitives charset; do
+for target in chapter_index chapter_text text_primitives charset markup_cleanup; do
     fuzzer="$build/fuzz/fuzz_$target"
     regressions=(fuzz/regressions/"$target"-*)
     if [ -e "${regressions[0]}" ]; then

@@ -1,5 +1,6 @@
 #include "chapter_index.h"
 
+#include "markup_cleanup.h"
 #include "text_primitives.h"
 
 namespace Module1 {
@@ -57,6 +58,7 @@ inline std::u16string_view TrimmedRun(std::u16string_view page, Position start, 
 void ExtractChapterIndex(std::u16string_view page, const MarkerSet& layout, ChapterListSink& sink) {
     Length(page); // a page beyond the 32-bit position range is refused before any search
     const PreparedMarkers markers(layout);
+    std::u16string addressScratch, titleScratch; // reused: only an entry with markup needs them
     Position p = Next(1, page, markers.listStart);
     while (p > 0) {
         p = Next(p, page, markers.entryOpen);
@@ -89,8 +91,9 @@ void ExtractChapterIndex(std::u16string_view page, const MarkerSet& layout, Chap
             }
         }
         if (complete) {
-            sink.AddAddress(TrimmedRun(page, a, l));
-            sink.AddTitle(TrimmedRun(page, t, m));
+            // The sink sees text: a title loses its tags, and both lose their character references.
+            sink.AddAddress(WithReferencesDecoded(TrimmedRun(page, a, l), addressScratch));
+            sink.AddTitle(WithoutMarkup(TrimmedRun(page, t, m), titleScratch));
         }
         sink.CountEntry();
         if (!sink.WantsMore()) {

@@ -27,8 +27,9 @@ inline constexpr MarkerSet ListLayoutMarkers{
     u"<div class=\"book_chapter chapter_newwidth\">", u"<li>", u"</li>", u"href=\"", u"\"", u">", u"</a>",
 };
 
-// Receives the scan's results the moment they are found. The views point into the page text and
-// live only for the call: a sink that keeps them copies them.
+// Receives the scan's results the moment they are found, as text: a title without its tags, both
+// with their character references decoded. The views live only for the call: a sink that keeps them
+// copies them.
 class ChapterListSink {
 public:
     virtual ~ChapterListSink() = default;

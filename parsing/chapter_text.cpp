@@ -1,5 +1,6 @@
 #include "chapter_text.h"
 
+#include "markup_cleanup.h"
 #include "text_between.h"
 #include "text_primitives.h"
 
@@ -28,8 +29,8 @@ std::u16string TitleLines(std::u16string_view chapterTitle) {
 }
 
 std::u16string BookConText(std::u16string_view page, std::u16string_view chapterTitle) {
-    const Position body = Find(1, page, BookConOpening);
-    const Position watermark = body > 0 ? Find(body, page, WatermarkOpening) : 0;
+    const Position bodyAt = Find(1, page, BookConOpening);
+    const Position watermark = bodyAt > 0 ? Find(bodyAt, page, WatermarkOpening) : 0;
     std::u16string_view watermarkText;
     if (watermark > 0) {
         const Position end = Find(watermark, page, WatermarkClosing);
@@ -38,20 +39,29 @@ std::u16string BookConText(std::u16string_view page, std::u16string_view chapter
             watermarkText = CutView(page, watermark, length);
         }
     }
-    std::u16string text = TitleLines(chapterTitle) + TextBetween(page, BookConOpening, BookConClosing);
-    if (!watermarkText.empty()) {
-        // The whole watermark goes first: once "</span>" is replaced it no longer occurs.
-        text = ReplaceAll(text, watermarkText, LineBreak);
-        text = ReplaceAll(text, u"</span>", LineBreak);
-        text = ReplaceAll(text, u"</p>", LineBreak);
-        text = ReplaceAll(text, u"<p>", LineBreak);
+    std::u16string lines = TitleLines(chapterTitle);
+    std::u16string body = TextBetween(page, BookConOpening, BookConClosing);
+    // The replacements run over the title lines too, but each part on its own: only the body is cleaned
+    // of markup afterwards. The title comes from the chapter list, where it already is text, and
+    // cleaning it again would turn a title that reads "&lt;" into "<" or drop one that reads "<b>".
+    for (std::u16string* part : {&lines, &body}) {
+        // The whole watermark goes first: once "</span>" is replaced it no longer occurs. Only it
+        // needs a watermark to have been found; the paragraph tags become line breaks in any case.
+        if (!watermarkText.empty()) {
+            *part = ReplaceAll(*part, watermarkText, LineBreak);
+        }
+        *part = ReplaceAll(*part, u"</span>", LineBreak);
+        *part = ReplaceAll(*part, u"</p>", LineBreak);
+        *part = ReplaceAll(*part, u"<p>", LineBreak);
     }
-    return text;
+    RemoveMarkup(body);
+    return lines.append(body);
 }
 
 std::u16string ChapterContentText(std::u16string_view page, std::u16string_view chapterTitle) {
-    return TitleLines(chapterTitle) +
-           ReplaceAll(TextBetween(page, ContentOpening, ContentClosing), ParagraphBreak, LineBreak);
+    std::u16string body = ReplaceAll(TextBetween(page, ContentOpening, ContentClosing), ParagraphBreak, LineBreak);
+    RemoveMarkup(body);
+    return TitleLines(chapterTitle).append(body);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "failure_numbers.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 
-// The one failure type of the program: a number and a description a reader can understand (UTF-8),
-// so that the window can show both when a failure reaches a handler.
+// The one failure type of the program: a number from failure_numbers.h and a description a reader
+// can understand (UTF-8), so that the window can show both when a failure reaches a handler.
 class Failure : public std::runtime_error {
 public:
     Failure(int32_t number, std::string description)
@@ -18,10 +20,3 @@ private:
     int32_t number_;
     std::string description_;
 };
-
-// Numbers of the failures that the text primitives report.
-namespace FailureNumber {
-inline constexpr int32_t InvalidArgument = 5;
-inline constexpr int32_t Overflow = 6;
-inline constexpr int32_t TypeMismatch = 13;
-} // namespace FailureNumber

@@ -1,20 +1,18 @@
 #include "address.h"
 
-#include "charset.h"
 #include "curl_library.h"
 #include "failure.h"
-#include "fetch_failure.h"
-
-#include <memory>
+#include "utf.h"
 
 namespace MIYXMLHTTP {
 
+void WebAddress::Release::operator()(Curl_URL* url) const { Curl().url_cleanup(url); }
+
 namespace {
 
-struct UrlDeleter {
-    void operator()(CURLU* url) const { Curl().url_cleanup(url); }
-};
-using Url = std::unique_ptr<CURLU, UrlDeleter>;
+using Url = std::unique_ptr<CURLU, WebAddress::Release>;
+
+Url NewUrl() { return Url(Curl().url()); }
 
 struct CurlTextDeleter {
     void operator()(char* text) const { Curl().free(text); }
@@ -35,17 +33,21 @@ std::string Shortened(std::string_view utf8) {
 }
 
 [[noreturn]] void Refuse(std::string_view addressUtf8) {
-    throw Failure(FetchFailureNumber::UnsupportedAddress,
-                  "这不是可以打开的网址。请输入以 http:// 或 https:// 开头的小说目录页面地址。\n输入的内容：" +
+    throw Failure(FailureNumber::UnsupportedAddress,
+                  "这个地址不是可以打开的网址：只能打开以 http:// 或 https:// 开头的网页地址。\n地址：" +
                       Shortened(addressUtf8));
+}
+
+bool Parses(CURLU* url, const std::string& utf8) {
+    return url != nullptr && Curl().url_set(url, CURLUPART_URL, utf8.c_str(), 0) == CURLUE_OK;
 }
 
 } // namespace
 
-std::string CheckedWebAddress(std::u16string_view address) {
-    std::string utf8 = TextToUtf8(address);
-    Url url(Curl().url());
-    if (!url || Curl().url_set(url.get(), CURLUPART_URL, utf8.c_str(), 0) != CURLUE_OK) {
+WebAddress CheckedWebAddress(std::u16string_view address) {
+    std::string utf8 = ToUtf8(address);
+    Url url = NewUrl();
+    if (!Parses(url.get(), utf8)) {
         Refuse(utf8);
     }
     char* raw = nullptr;
@@ -57,19 +59,16 @@ std::string CheckedWebAddress(std::u16string_view address) {
     if (name != "http" && name != "https") {
         Refuse(utf8);
     }
-    return utf8;
+    return WebAddress(std::move(utf8), std::move(url));
 }
 
 std::u16string ResolveAddress(std::u16string_view indexAddress, std::u16string_view chapterAddress) {
-    const std::string relative = TextToUtf8(chapterAddress);
-    if (Url absolute(Curl().url());
-        absolute && Curl().url_set(absolute.get(), CURLUPART_URL, relative.c_str(), 0) == CURLUE_OK) {
+    const std::string relative = ToUtf8(chapterAddress);
+    if (Parses(NewUrl().get(), relative)) {
         return std::u16string(chapterAddress);
     }
-    Url url(Curl().url());
-    const std::string base = TextToUtf8(indexAddress);
-    if (!url || Curl().url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
-        Curl().url_set(url.get(), CURLUPART_URL, relative.c_str(), 0) != CURLUE_OK) {
+    const Url url = NewUrl();
+    if (!Parses(url.get(), ToUtf8(indexAddress)) || !Parses(url.get(), relative)) {
         return std::u16string(chapterAddress);
     }
     char* raw = nullptr;
@@ -77,7 +76,7 @@ std::u16string ResolveAddress(std::u16string_view indexAddress, std::u16string_v
         return std::u16string(chapterAddress);
     }
     const CurlText resolved(raw);
-    return Utf8ToText(resolved.get());
+    return FromUtf8(resolved.get());
 }
 
 } // namespace MIYXMLHTTP

@@ -1,13 +1,36 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
+struct Curl_URL; // libcurl's parsed address, CURLU
+
 namespace MIYXMLHTTP {
 
-// The address as the HTTP client takes it (UTF-8), refused with a Failure unless it is an absolute
-// http or https address. Nothing is trimmed or rewritten.
-std::string CheckedWebAddress(std::u16string_view address);
+// An absolute http or https address, parsed once and handed to libcurl as parsed.
+class WebAddress {
+public:
+    struct Release {
+        void operator()(Curl_URL* url) const;
+    };
+
+    // UTF-8, exactly as given: for failure descriptions.
+    const std::string& Text() const { return text_; }
+    Curl_URL* Handle() const { return handle_.get(); }
+
+private:
+    WebAddress(std::string text, std::unique_ptr<Curl_URL, Release> handle)
+        : text_(std::move(text)), handle_(std::move(handle)) {}
+    friend WebAddress CheckedWebAddress(std::u16string_view address);
+
+    std::string text_;
+    std::unique_ptr<Curl_URL, Release> handle_;
+};
+
+// The address parsed, refused with a Failure unless it is an absolute http or https address.
+// Nothing is trimmed or rewritten.
+WebAddress CheckedWebAddress(std::u16string_view address);
 
 // A chapter address as the page wrote it, made absolute against the address of its index page.
 // An address that is already absolute comes back as written; one that cannot be resolved too, so

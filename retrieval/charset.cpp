@@ -1,13 +1,13 @@
 #include "charset.h"
 
 #include "failure.h"
-#include "fetch_failure.h"
+#include "utf.h"
 
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
-#include <unicode/ustring.h>
 
 namespace MIYXMLHTTP {
 
@@ -18,6 +18,11 @@ constexpr std::string_view Bom = "\xEF\xBB\xBF";
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+bool IsLabelCharacter(char c) {
+    const char lower = AsciiLower(c);
+    return (lower >= 'a' && lower <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == ':';
+}
 
 bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view lowerWord) {
     if (text.size() - at < lowerWord.size()) {
@@ -31,10 +36,22 @@ bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view lo
     return true;
 }
 
-// Any "charset" followed by optional blanks, "=", optional blanks, an optional quote and utf-8 or
-// utf8, in any letter case. This covers the literal "charset=utf-8" as well as its standard variants.
-bool DeclaresUtf8(std::string_view text) {
-    for (std::size_t at = 0; at + 7 <= text.size(); ++at) {
+// The labels that the encoding standard gives GBK and GB18030.
+constexpr std::array<std::string_view, 10> GbLabels{
+    "chinese", "csgb2312", "csiso58gb231280", "gb18030", "gb2312", "gb_2312", "gb_2312-80", "gbk", "iso-ir-58", "x-gbk",
+};
+
+struct Declarations {
+    bool utf8 = false;
+    bool gb = false;
+};
+
+// Every "charset" followed by optional blanks, "=", optional blanks, an optional quote and a label,
+// in any letter case. A UTF-8 label counts when it begins the value (the literal "charset=utf-8"
+// and its standard variants); a GBK or GB18030 label must be the whole value.
+Declarations DeclaredCharsets(std::string_view text) {
+    Declarations found;
+    for (std::size_t at = 0; at + 7 <= text.size() && !found.utf8; ++at) {
         if (AsciiLower(text[at]) != 'c' || !StartsWithNoCase(text, at, "charset")) {
             continue;
         }
@@ -53,75 +70,36 @@ bool DeclaresUtf8(std::string_view text) {
             ++i;
         }
         if (StartsWithNoCase(text, i, "utf-8") || StartsWithNoCase(text, i, "utf8")) {
-            return true;
+            found.utf8 = true;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && IsLabelCharacter(text[end])) {
+            ++end;
+        }
+        for (const std::string_view label : GbLabels) {
+            found.gb = found.gb || (end - i == label.size() && StartsWithNoCase(text, i, label));
         }
     }
-    return false;
+    return found;
 }
 
 const char* NativeUtf16() { return std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE"; }
 
-// Length of the well-formed UTF-8 sequence at the front, or of its maximal well-formed prefix when
-// it is broken.
-std::size_t Utf8SequenceLength(std::string_view bytes) {
-    const auto b0 = static_cast<unsigned char>(bytes[0]);
-    std::size_t need = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 1;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        need = 2;
-        low = b0 == 0xE0 ? 0xA0 : 0x80;
-        high = b0 == 0xED ? 0x9F : 0xBF;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        need = 3;
-        low = b0 == 0xF0 ? 0x90 : 0x80;
-        high = b0 == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 1;
-    }
-    std::size_t length = 1;
-    for (std::size_t k = 0; k < need && length < bytes.size(); ++k) {
-        const auto b = static_cast<unsigned char>(bytes[length]);
-        if (b < low || b > high) {
-            break;
-        }
-        low = 0x80;
-        high = 0xBF;
-        ++length;
-    }
-    return length;
-}
-
-// UTF-8 through ICU, which decodes it about twice as fast as iconv; each maximal invalid subpart
-// becomes one U+FFFD. Bodies are capped far below the 32-bit lengths ICU takes.
-std::u16string DecodeUtf8(std::string_view bytes) {
-    std::u16string out(bytes.size(), u'\0'); // never more units than bytes
-    int32_t length = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &length, bytes.data(),
-                         static_cast<int32_t>(bytes.size()), 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) {
-        throw Failure(FetchFailureNumber::ClientSetup, std::string("字符集转换失败：") + u_errorName(status));
-    }
-    out.resize(static_cast<std::size_t>(length));
-    return out;
-}
-
-// GBK through iconv, which is the faster of the two converters for it.
-class Converter {
+// GB18030 through iconv, the faster of the two converters for it (bench/decode_bench.cpp).
+class Gb18030Decoder {
 public:
-    explicit Converter(const char* from) : handle_(iconv_open(NativeUtf16(), from)) {
+    Gb18030Decoder() : handle_(iconv_open(NativeUtf16(), "GB18030")) {
         if (handle_ == reinterpret_cast<iconv_t>(-1)) {
-            throw Failure(FetchFailureNumber::ClientSetup, std::string("字符集转换组件无法使用：") + from);
+            throw Failure(FailureNumber::ClientSetup, "字符集转换组件无法使用：GB18030");
         }
     }
-    ~Converter() { iconv_close(handle_); }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
+    ~Gb18030Decoder() { iconv_close(handle_); }
+    Gb18030Decoder(const Gb18030Decoder&) = delete;
+    Gb18030Decoder& operator=(const Gb18030Decoder&) = delete;
 
     std::u16string Decode(std::string_view bytes) {
-        // Every byte yields at most one code unit in UTF-8 and GBK alike.
+        // Every byte yields at most one code unit: a four-byte sequence gives at most two.
         std::u16string out(bytes.size(), u'\0');
         char* in = const_cast<char*>(bytes.data());
         std::size_t inLeft = bytes.size();
@@ -136,15 +114,15 @@ public:
             if (errno != EILSEQ && errno != EINVAL) {
                 break; // E2BIG cannot happen: the output holds one unit per input byte
             }
-            // An invalid or truncated sequence: one replacement character, then go on behind the lead byte,
-            // so that an ASCII byte after a broken lead byte is kept.
-            const std::size_t skip = 1;
-            const char16_t replacement = u'\uFFFD';
+            // An invalid or truncated sequence: one replacement character, then go on behind the lead
+            // byte, so that an ASCII byte after a broken lead byte is kept. The single byte 0x80 is the
+            // euro sign in GBK, and browsers read it so under every one of these labels.
+            const char16_t replacement = static_cast<unsigned char>(*in) == 0x80 ? u'\u20AC' : u'\uFFFD';
             std::memcpy(outPtr, &replacement, sizeof replacement);
             outPtr += sizeof replacement;
             outLeft -= sizeof replacement;
-            in += skip;
-            inLeft -= skip;
+            ++in;
+            --inLeft;
             iconv(handle_, nullptr, nullptr, nullptr, nullptr);
         }
         out.resize(static_cast<std::size_t>(outPtr - outStart) / sizeof(char16_t));
@@ -157,39 +135,21 @@ private:
 
 } // namespace
 
-bool IsValidUtf8(std::string_view bytes, bool* hasMultiByte) {
-    bool multi = false;
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    while (i < n) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t length = Utf8SequenceLength(bytes.substr(i));
-        const std::size_t expected = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-        if (b < 0xC2 || b > 0xF4 || length != expected) {
-            return false;
-        }
-        multi = true;
-        i += length;
-    }
-    if (hasMultiByte != nullptr) {
-        *hasMultiByte = multi;
-    }
-    return true;
-}
-
 Charset ChooseCharset(std::string_view body, std::string_view contentType) {
-    if (body.starts_with(Bom) || DeclaresUtf8(body) || DeclaresUtf8(contentType)) {
+    if (body.starts_with(Bom)) {
         return Charset::Utf8;
     }
-    bool multi = false;
-    if (IsValidUtf8(body, &multi) && multi) {
+    const Declarations page = DeclaredCharsets(body);
+    const Declarations header = DeclaredCharsets(contentType);
+    if (page.utf8 || header.utf8) {
         return Charset::Utf8;
     }
-    return Charset::Gbk;
+    // A declaration wins over the bytes: GBK text can happen to be valid UTF-8 ("浣犲ソ" is "你好").
+    if (page.gb || header.gb) {
+        return Charset::Gb18030;
+    }
+    const Utf8Shape shape = ShapeOfUtf8(body);
+    return shape.valid && shape.multiByte ? Charset::Utf8 : Charset::Gb18030;
 }
 
 std::u16string DecodeBody(std::string_view body, Charset charset) {
@@ -197,41 +157,9 @@ std::u16string DecodeBody(std::string_view body, Charset charset) {
         if (body.starts_with(Bom)) {
             body.remove_prefix(Bom.size());
         }
-        return DecodeUtf8(body);
+        return FromUtf8(body);
     }
-    return Converter("GBK").Decode(body);
+    return Gb18030Decoder().Decode(body);
 }
-
-std::string TextToUtf8(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD; // a lone surrogate has no UTF-8 form
-        }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
-std::u16string Utf8ToText(std::string_view utf8) { return DecodeBody(utf8, Charset::Utf8); }
 
 } // namespace MIYXMLHTTP

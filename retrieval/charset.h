@@ -5,22 +5,18 @@
 
 namespace MIYXMLHTTP {
 
-enum class Charset { Utf8, Gbk };
+// GB18030 stands for the gbk and gb2312 labels too: it is their superset, and browsers read those
+// labels as it.
+enum class Charset { Utf8, Gb18030 };
 
-// UTF-8 when the body or the Content-Type header declares it in any standard form, when the body
-// starts with a UTF-8 byte-order mark, or when an undeclared body is valid UTF-8 with at least one
-// multi-byte sequence; GBK otherwise.
+// UTF-8 when the body starts with a UTF-8 byte-order mark, or when the body or the Content-Type
+// header declares UTF-8 in any standard form; otherwise GB18030 when either declares gbk, gb2312 or
+// gb18030. A body that declares neither is UTF-8 when it is valid UTF-8 with at least one character
+// beyond ASCII, and GB18030 otherwise.
 Charset ChooseCharset(std::string_view body, std::string_view contentType);
 
 // The whole body decoded; a byte sequence invalid in the charset becomes U+FFFD and decoding goes
 // on. A leading UTF-8 byte-order mark is dropped.
 std::u16string DecodeBody(std::string_view body, Charset charset);
-
-// True when the bytes are well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
-bool IsValidUtf8(std::string_view bytes, bool* hasMultiByte = nullptr);
-
-// Conversions between page text and the UTF-8 that the HTTP client and failure texts use.
-std::string TextToUtf8(std::u16string_view text);
-std::u16string Utf8ToText(std::string_view utf8);
 
 } // namespace MIYXMLHTTP

@@ -1,7 +1,6 @@
 #include "curl_library.h"
 
 #include "failure.h"
-#include "fetch_failure.h"
 
 #include <dlfcn.h>
 
@@ -11,10 +10,12 @@ namespace MIYXMLHTTP {
 
 namespace {
 
-constexpr char LibraryName[] = "libcurl.so.4";
+// The soname of the libcurl the build found (see CMakeLists.txt): the name the dynamic linker would
+// have recorded, had the program been linked against it.
+constexpr char LibraryName[] = READER_CURL_SONAME;
 
 [[noreturn]] void SetupFailed(const std::string& detail) {
-    throw Failure(FetchFailureNumber::ClientSetup, "网络组件初始化失败\n技术信息：" + detail);
+    throw Failure(FailureNumber::ClientSetup, "网络组件初始化失败\n技术信息：" + detail);
 }
 
 template <typename Function> void Bind(void* library, const char* name, Function& function) {
@@ -32,26 +33,9 @@ CurlLibrary Load() {
         SetupFailed(why != nullptr ? why : LibraryName);
     }
     CurlLibrary curl{};
-    Bind(library, "curl_global_init", curl.global_init);
-    Bind(library, "curl_easy_init", curl.easy_init);
-    Bind(library, "curl_easy_setopt", curl.easy_setopt);
-    Bind(library, "curl_easy_getinfo", curl.easy_getinfo);
-    Bind(library, "curl_easy_strerror", curl.easy_strerror);
-    Bind(library, "curl_easy_cleanup", curl.easy_cleanup);
-    Bind(library, "curl_multi_init", curl.multi_init);
-    Bind(library, "curl_multi_add_handle", curl.multi_add_handle);
-    Bind(library, "curl_multi_remove_handle", curl.multi_remove_handle);
-    Bind(library, "curl_multi_perform", curl.multi_perform);
-    Bind(library, "curl_multi_poll", curl.multi_poll);
-    Bind(library, "curl_multi_info_read", curl.multi_info_read);
-    Bind(library, "curl_multi_cleanup", curl.multi_cleanup);
-    Bind(library, "curl_slist_append", curl.slist_append);
-    Bind(library, "curl_slist_free_all", curl.slist_free_all);
-    Bind(library, "curl_url", curl.url);
-    Bind(library, "curl_url_set", curl.url_set);
-    Bind(library, "curl_url_get", curl.url_get);
-    Bind(library, "curl_url_cleanup", curl.url_cleanup);
-    Bind(library, "curl_free", curl.free);
+#define READER_CURL_BIND(name) Bind(library, "curl_" #name, curl.name);
+    READER_CURL_FUNCTIONS(READER_CURL_BIND)
+#undef READER_CURL_BIND
     if (curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         SetupFailed("curl_global_init");
     }

@@ -4,30 +4,37 @@
 
 namespace MIYXMLHTTP {
 
-// The libcurl calls the fetcher makes, bound when a page or an address first needs them rather than
-// when the program starts: libcurl and the libraries it brings in took a few milliseconds of every
-// start-up to load, before the window could show.
+// Every libcurl call the fetcher makes, named once: the table below is declared and bound from this
+// list. X(name) stands for curl_name.
+#define READER_CURL_FUNCTIONS(X)                                                                                       \
+    X(global_init)                                                                                                     \
+    X(easy_init)                                                                                                       \
+    X(easy_setopt)                                                                                                     \
+    X(easy_getinfo)                                                                                                    \
+    X(easy_strerror)                                                                                                   \
+    X(easy_cleanup)                                                                                                    \
+    X(multi_init)                                                                                                      \
+    X(multi_add_handle)                                                                                                \
+    X(multi_remove_handle)                                                                                             \
+    X(multi_perform)                                                                                                   \
+    X(multi_poll)                                                                                                      \
+    X(multi_info_read)                                                                                                 \
+    X(multi_cleanup)                                                                                                   \
+    X(slist_append)                                                                                                    \
+    X(slist_free_all)                                                                                                  \
+    X(url)                                                                                                             \
+    X(url_set)                                                                                                         \
+    X(url_get)                                                                                                         \
+    X(url_cleanup)                                                                                                     \
+    X(free)
+
+// The calls, bound when a page or an address first needs them rather than when the program starts:
+// libcurl and the libraries it brings in cost every start-up several milliseconds before the window
+// could show.
 struct CurlLibrary {
-    decltype(&::curl_global_init) global_init;
-    decltype(&::curl_easy_init) easy_init;
-    decltype(&::curl_easy_setopt) easy_setopt;
-    decltype(&::curl_easy_getinfo) easy_getinfo;
-    decltype(&::curl_easy_strerror) easy_strerror;
-    decltype(&::curl_easy_cleanup) easy_cleanup;
-    decltype(&::curl_multi_init) multi_init;
-    decltype(&::curl_multi_add_handle) multi_add_handle;
-    decltype(&::curl_multi_remove_handle) multi_remove_handle;
-    decltype(&::curl_multi_perform) multi_perform;
-    decltype(&::curl_multi_poll) multi_poll;
-    decltype(&::curl_multi_info_read) multi_info_read;
-    decltype(&::curl_multi_cleanup) multi_cleanup;
-    decltype(&::curl_slist_append) slist_append;
-    decltype(&::curl_slist_free_all) slist_free_all;
-    decltype(&::curl_url) url;
-    decltype(&::curl_url_set) url_set;
-    decltype(&::curl_url_get) url_get;
-    decltype(&::curl_url_cleanup) url_cleanup;
-    decltype(&::curl_free) free;
+#define READER_CURL_MEMBER(name) decltype(&::curl_##name) name;
+    READER_CURL_FUNCTIONS(READER_CURL_MEMBER)
+#undef READER_CURL_MEMBER
 };
 
 // Loaded and initialised once; a libcurl that cannot be loaded or initialised is the client set-up

@@ -4,6 +4,7 @@
 #include "charset.h"
 #include "http_request.h"
 #include "sliced_decode.h"
+#include "utf.h"
 
 namespace MIYXMLHTTP {
 
@@ -11,8 +12,8 @@ namespace {
 constexpr int PollMs = 10;
 } // namespace
 
-std::optional<std::u16string> FetchPageText(const std::u16string& address, const FetchPump& pump,
-                                            const FetchOptions& options) {
+std::optional<FetchedPage> FetchPageText(std::u16string_view address, const FetchPump& pump,
+                                         const FetchOptions& options) {
     HttpRequest request(CheckedWebAddress(address), options);
     // The first reading comes straight after the send; then at most 10 ms asleep, the window's events,
     // and the next reading.
@@ -23,11 +24,16 @@ std::optional<std::u16string> FetchPageText(const std::u16string& address, const
         }
     }
     request.ThrowIfFailed();
+    FetchedPage page{{}, FromUtf8(request.EffectiveAddress())};
     const std::string& body = request.Body();
-    if (body.empty()) {
-        return std::u16string();
+    if (!body.empty()) {
+        std::optional<std::u16string> text = DecodeInSlices(body, ChooseCharset(body, request.ContentType()), pump);
+        if (!text) {
+            return std::nullopt;
+        }
+        page.text = std::move(*text);
     }
-    return DecodeInSlices(body, ChooseCharset(body, request.ContentType()), pump);
+    return page;
 }
 
 } // namespace MIYXMLHTTP

@@ -2,41 +2,66 @@
 
 #include "curl_library.h"
 #include "failure.h"
-#include "fetch_failure.h"
 
 #include <chrono>
+#include <optional>
 
 namespace MIYXMLHTTP {
 
 namespace {
 
-const char* ReaderText(CURLcode code) {
+// What happened, said to a reader. Addresses typed or clicked are checked before anything is sent
+// (FailureNumber::UnsupportedAddress), so every code here comes from the network or the site.
+const char* ReaderText(CURLcode code, long responseCode, bool stalled) {
+    // A fault behind a redirect answer lies in where the site sent the reader, not in the address.
+    const bool redirected = responseCode >= 300 && responseCode < 400;
     switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
-        return "不支持这种网址，只能打开 http 或 https 开头的网址";
+        // Without a redirect the site's answer was no HTTP at all.
+        return redirected ? "网站把网页转到了一个不是网页的地址（只能打开 http 或 https 网址）"
+                          : "网站的回应不是网页：服务器没有按网页协议（HTTP）回答";
+    case CURLE_WEIRD_SERVER_REPLY:
+        return "网站的回应不是网页：服务器的回答无法识别";
     case CURLE_URL_MALFORMAT:
-        return "网址格式不正确";
+        return redirected ? "网站给出的跳转地址格式不正确" : "网址格式不正确";
     case CURLE_COULDNT_RESOLVE_PROXY:
-        return "找不到代理服务器";
+        return "找不到代理服务器，请检查代理设置";
     case CURLE_COULDNT_RESOLVE_HOST:
         return "找不到该网站，请检查网址和网络连接";
     case CURLE_COULDNT_CONNECT:
         return "无法连接到网站服务器";
     case CURLE_OPERATION_TIMEDOUT:
-        return "网站长时间没有响应，连接已超时";
+        return stalled ? "下载超时：网站长时间没有发来任何数据" : "连接网站超时，网站长时间没有应答";
     case CURLE_SSL_CONNECT_ERROR:
-        return "无法建立安全连接";
+        return "无法与网站建立安全连接（https）";
     case CURLE_PEER_FAILED_VERIFICATION:
         return "网站的安全证书无法验证";
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+        return "本机的证书无法读取，不能验证网站的安全证书";
     case CURLE_TOO_MANY_REDIRECTS:
         return "网页跳转次数过多";
     case CURLE_BAD_CONTENT_ENCODING:
         return "网页的压缩数据已损坏";
+    case CURLE_GOT_NOTHING:
+        return "网站没有发回任何内容就断开了连接";
+    case CURLE_SEND_ERROR:
+        return "发送请求时连接中断";
     case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
-    case CURLE_SEND_ERROR:
         return "连接中断，网页没有完整下载";
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return "与网站之间的 HTTP/2 连接出错";
+    case CURLE_PROXY:
+        return "代理服务器拒绝或无法转发请求";
+    case CURLE_OUT_OF_MEMORY:
+        return "内存不足，无法下载网页";
+    case CURLE_WRITE_ERROR:
+        return "下载的网页无法保存";
+    case CURLE_FAILED_INIT:
+    case CURLE_NOT_BUILT_IN:
+        return "网络组件无法完成下载";
     default:
         return "网页下载失败";
     }
@@ -48,17 +73,22 @@ struct HttpRequest::State {
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
-    std::string address;
+    WebAddress address;
     std::string body;
     std::size_t maxBodyBytes = 0;
     long stallMs = 0;
     std::chrono::steady_clock::time_point lastData = std::chrono::steady_clock::now();
+    // When the last wait for data ended: the time from then to the next reading was the window's.
+    std::optional<std::chrono::steady_clock::time_point> waitEnded;
     bool tooLarge = false;
     bool stalled = false;
     bool done = false;
     CURLcode result = CURLE_OK;
     char error[CURL_ERROR_SIZE] = {};
 
+    explicit State(WebAddress a) : address(std::move(a)) {}
+
+    // Cleans up the transfer before the address it uses goes.
     ~State() {
         if (multi == nullptr && easy == nullptr && headers == nullptr) {
             return; // libcurl never came to be used, and may not even be loaded
@@ -100,22 +130,28 @@ struct HttpRequest::State {
         self->lastData = std::chrono::steady_clock::now();
         return bytes;
     }
+
+    // Header lines are data received too: a slow server that has begun to answer has not stalled.
+    static size_t Header(char*, size_t size, size_t count, void* user) {
+        static_cast<State*>(user)->lastData = std::chrono::steady_clock::now();
+        return size * count;
+    }
 };
 
-HttpRequest::HttpRequest(const std::string& address, const FetchOptions& options) : state_(std::make_unique<State>()) {
+HttpRequest::HttpRequest(WebAddress address, const FetchOptions& options)
+    : state_(std::make_unique<State>(std::move(address))) {
     const CurlLibrary& curl = Curl();
     State& s = *state_;
-    s.address = address;
     s.maxBodyBytes = options.maxBodyBytes;
     s.stallMs = options.stallMs;
     s.multi = curl.multi_init();
     s.easy = curl.easy_init();
     s.headers = curl.slist_append(nullptr, "If-Modified-Since: 0");
     if (s.multi == nullptr || s.easy == nullptr || s.headers == nullptr) {
-        throw Failure(FetchFailureNumber::ClientSetup, "网络组件初始化失败");
+        throw Failure(FailureNumber::ClientSetup, "网络组件初始化失败");
     }
     CURL* e = s.easy;
-    curl.easy_setopt(e, CURLOPT_URL, s.address.c_str());
+    curl.easy_setopt(e, CURLOPT_CURLU, s.address.Handle()); // parsed once, when it was checked
     curl.easy_setopt(e, CURLOPT_HTTPGET, 1L);
     curl.easy_setopt(e, CURLOPT_HTTPHEADER, s.headers);
     // Only the web: a redirect may not lead to a local file or another protocol either.
@@ -130,8 +166,10 @@ HttpRequest::HttpRequest(const std::string& address, const FetchOptions& options
     curl.easy_setopt(e, CURLOPT_ERRORBUFFER, s.error);
     curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, &State::Write);
     curl.easy_setopt(e, CURLOPT_WRITEDATA, &s);
+    curl.easy_setopt(e, CURLOPT_HEADERFUNCTION, &State::Header);
+    curl.easy_setopt(e, CURLOPT_HEADERDATA, &s);
     if (curl.multi_add_handle(s.multi, e) != CURLM_OK) {
-        throw Failure(FetchFailureNumber::ClientSetup, "网络组件初始化失败");
+        throw Failure(FailureNumber::ClientSetup, "网络组件初始化失败");
     }
 }
 
@@ -142,18 +180,17 @@ bool HttpRequest::Done() {
     if (s.done) {
         return true;
     }
+    // Only time spent waiting for the site counts towards a stall: while a nested handler held the
+    // window (a message box left open), nobody was listening.
+    if (s.waitEnded) {
+        s.lastData += std::chrono::steady_clock::now() - *s.waitEnded;
+        s.waitEnded.reset();
+    }
     int running = 0;
     const CURLMcode code = Curl().multi_perform(s.multi, &running);
     if (code != CURLM_OK) {
         s.done = true;
         s.result = CURLE_FAILED_INIT;
-        return true;
-    }
-    // The client's own low-speed check averages over seconds; a plain "nothing for this long" is exact.
-    if (std::chrono::steady_clock::now() - s.lastData > std::chrono::milliseconds(s.stallMs)) {
-        s.done = true;
-        s.stalled = true;
-        s.result = CURLE_OPERATION_TIMEDOUT;
         return true;
     }
     int queued = 0;
@@ -163,17 +200,32 @@ bool HttpRequest::Done() {
             s.result = message->data.result;
         }
     }
+    // Only a transfer still running can stall: one that has completed is done, however long ago its
+    // last byte came. The client's own low-speed check averages over seconds; a plain "nothing for
+    // this long" is exact.
+    if (!s.done && std::chrono::steady_clock::now() - s.lastData > std::chrono::milliseconds(s.stallMs)) {
+        s.done = true;
+        s.stalled = true;
+        s.result = CURLE_OPERATION_TIMEDOUT;
+    }
     return s.done;
 }
 
-void HttpRequest::Wait(int timeoutMs) { Curl().multi_poll(state_->multi, nullptr, 0, timeoutMs, nullptr); }
+void HttpRequest::Wait(int timeoutMs) {
+    Curl().multi_poll(state_->multi, nullptr, 0, timeoutMs, nullptr);
+    state_->waitEnded = std::chrono::steady_clock::now();
+}
 
 void HttpRequest::ThrowIfFailed() const {
     const State& s = *state_;
+    // Where the fault arose: behind a redirect that is another address than the one asked for.
+    std::string where = "\n地址：" + s.address.Text();
+    if (const std::string effective = EffectiveAddress(); !effective.empty() && effective != s.address.Text()) {
+        where += "\n跳转后的地址：" + effective;
+    }
     if (s.tooLarge) {
-        throw Failure(FetchFailureNumber::PageTooLarge, std::string("网页过大，无法打开（超过 ") +
-                                                            std::to_string(s.maxBodyBytes / (1024 * 1024)) +
-                                                            " MB）\n地址：" + s.address);
+        throw Failure(FailureNumber::PageTooLarge,
+                      "网页过大，无法打开（超过 " + std::to_string(s.maxBodyBytes / (1024 * 1024)) + " MB）" + where);
     }
     if (s.result == CURLE_OK) {
         return;
@@ -186,8 +238,10 @@ void HttpRequest::ThrowIfFailed() const {
         detail += "：";
         detail += s.error;
     }
-    throw Failure(FetchFailureNumber::ClientBase + static_cast<int32_t>(s.result),
-                  std::string(ReaderText(s.result)) + "\n地址：" + s.address + "\n技术信息：" + detail);
+    long responseCode = 0;
+    Curl().easy_getinfo(s.easy, CURLINFO_RESPONSE_CODE, &responseCode);
+    throw Failure(FailureNumber::HttpClientBase + static_cast<int32_t>(s.result),
+                  ReaderText(s.result, responseCode, s.stalled) + where + "\n技术信息：" + detail);
 }
 
 const std::string& HttpRequest::Body() const { return state_->body; }
@@ -196,6 +250,14 @@ std::string HttpRequest::ContentType() const {
     char* type = nullptr;
     if (Curl().easy_getinfo(state_->easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr) {
         return type;
+    }
+    return {};
+}
+
+std::string HttpRequest::EffectiveAddress() const {
+    char* address = nullptr;
+    if (Curl().easy_getinfo(state_->easy, CURLINFO_EFFECTIVE_URL, &address) == CURLE_OK && address != nullptr) {
+        return address;
     }
     return {};
 }

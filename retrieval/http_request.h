@@ -1,5 +1,6 @@
 #pragma once
 
+#include "address.h"
 #include "fetch_options.h"
 
 #include <memory>
@@ -11,8 +12,8 @@ namespace MIYXMLHTTP {
 // destructor, so an abandoned or failed fetch leaves nothing behind.
 class HttpRequest {
 public:
-    // Prepares and starts the transfer of an http or https address (UTF-8). Fails with a Failure.
-    HttpRequest(const std::string& address, const FetchOptions& options);
+    // Prepares and starts the transfer. Fails with a Failure.
+    HttpRequest(WebAddress address, const FetchOptions& options);
     ~HttpRequest();
     HttpRequest(const HttpRequest&) = delete;
     HttpRequest& operator=(const HttpRequest&) = delete;
@@ -27,6 +28,8 @@ public:
     const std::string& Body() const;
     // The Content-Type header of the final response, empty when there was none.
     std::string ContentType() const;
+    // The address the body finally came from, after every redirect (UTF-8).
+    std::string EffectiveAddress() const;
 
 private:
     struct State;

@@ -19,12 +19,12 @@ TEST(ChapterIndex, TableLayoutFixtureReportsEachCellTrimmedAndWithoutTooltip) {
                                   u"A:http://book.example/chapter/2.html", U16("T:第二章 云涌"), u"C"}));
 }
 
-TEST(ChapterIndex, ListLayoutFixtureKeepsFurtherAttributesAndReferencesOutOfTheTitle) {
+TEST(ChapterIndex, ListLayoutFixtureKeepsFurtherAttributesOutAndDecodesTheTitle) {
     const std::u16string page = U16(ReadFixture("index_list.html"));
     RecordingSink sink;
     ExtractChapterIndex(page, ListLayoutMarkers, sink);
     EXPECT_EQ(sink.addresses, (Texts{u"/chapter/1.html", u"/chapter/2.html"}));
-    EXPECT_EQ(sink.titles, (Texts{U16("第一章 初入江湖"), U16("第二章 &amp; 夜雨")}));
+    EXPECT_EQ(sink.titles, (Texts{U16("第一章 初入江湖"), U16("第二章 & 夜雨")}));
     EXPECT_EQ(sink.count, 2);
 }
 
@@ -125,13 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {u"x1"},
                   {u"t1"},
                   2},
-        IndexCase{"entryWithoutCloseAddsNothing", false, ListStart + u"<li><a href=\"x1\">t1</a>", {}, {}, 1},
-        IndexCase{"markupAndReferencesInTitleStay",
-                  false,
-                  ListStart + Item(u"x1", u"<span>t&nbsp;1</span>"),
-                  {u"x1"},
-                  {u"<span>t&nbsp;1</span>"},
-                  1}),
+        IndexCase{"entryWithoutCloseAddsNothing", false, ListStart + u"<li><a href=\"x1\">t1</a>", {}, {}, 1}),
     [](const testing::TestParamInfo<IndexCase>& info) { return info.param.name; });
 
 } // namespace

@@ -17,17 +17,15 @@ std::u16string BookCon(std::u16string_view body, std::u16string_view after = u""
 
 const std::u16string Mark = u"<span class=\"watermark\">WM</span></p><p>";
 
-TEST(ChapterText, BookConFixtureLosesEveryWatermarkAndBreaksParagraphs) {
+TEST(ChapterText, BookConFixtureLosesEveryWatermarkAndTagAndBreaksParagraphs) {
     const std::u16string page = U16(ReadFixture("chapter_book_con.html"));
     EXPECT_EQ(ExtractChapterText(page, Title),
-              Head +
-                  U16("\r\n第一段文字。\r\n\r\n\r\n第二段文字。\r\n\r\n\r\n第三段<span class=\"other\">强调\r\n文字。"
-                      "\r\n</div>\n"));
+              Head + U16("\r\n第一段文字。\r\n\r\n\r\n第二段文字。\r\n\r\n\r\n第三段强调\r\n文字。\r\n\n"));
 }
 
-TEST(ChapterText, ChapterContentFixtureJoinsParagraphsWithSingleBreaks) {
+TEST(ChapterText, ChapterContentFixtureJoinsParagraphsWithSingleBreaksAndDecodesReferences) {
     const std::u16string page = U16(ReadFixture("chapter_content.html"));
-    EXPECT_EQ(ExtractChapterText(page, Title), Head + U16("第一段。\r\n第二段，&nbsp;有实体。\r\n第三段。"));
+    EXPECT_EQ(ExtractChapterText(page, Title), Head + U16("第一段。\r\n第二段，\u00A0有实体。\r\n第三段。"));
 }
 
 struct ChapterCase {
@@ -51,16 +49,15 @@ INSTANTIATE_TEST_SUITE_P(
                         u"<div id=\"chapterContent\" class=\"content\" itemprop=\"acticleBody\"><p>b</p></div>",
                     Head + u"b"},
         ChapterCase{"bookConWithoutBodyGivesTitleOnly", u"<div class=\"wrap book_reader\"><p>x</p>", Head},
-        ChapterCase{"bookConWithoutWatermarkKeepsTags", BookCon(u"<p>a</p><p>b</span></p>"),
-                    Head + u"<p>a</p><p>b</span></p>"},
-        ChapterCase{"differentWatermarkLeavesOpeningTagAndText",
+        ChapterCase{"bookConWithoutWatermarkStillBreaksParagraphs", BookCon(u"<p>a</p><p>b</span></p>"),
+                    Head + u"\r\na\r\n\r\nb\r\n\r\n"},
+        ChapterCase{"differentWatermarkLeavesItsText",
                     BookCon(u"<p>a</p><p>" + Mark + u"b</p><p><span class=\"watermark\">XY</span></p><p>c</p>"),
-                    Head + u"\r\na\r\n\r\n\r\nb\r\n\r\n<span class=\"watermark\">XY\r\n\r\n\r\nc\r\n"},
+                    Head + u"\r\na\r\n\r\n\r\nb\r\n\r\nXY\r\n\r\n\r\nc\r\n"},
         ChapterCase{"watermarkWithoutDirectParagraphBreakRunsToNextOne",
                     BookCon(u"<p><span class=\"watermark\">WM</span>real</span></p><p>b</p>"), Head + u"\r\n\r\nb\r\n"},
         ChapterCase{"watermarkPastClosingMarkerStillReplacesTags",
-                    BookCon(u"<p>a</p><span class=\"watermark\">WM", u"</span></p><p>"),
-                    Head + u"\r\na\r\n<span class=\"watermark\">WM"},
+                    BookCon(u"<p>a</p><span class=\"watermark\">WM", u"</span></p><p>"), Head + u"\r\na\r\nWM"},
         ChapterCase{"contentWithOtherAttributeOrderGivesTitleOnly",
                     u"<div class=\"content\" id=\"chapterContent\" itemprop=\"acticleBody\"><p>a</p></div>", Head},
         ChapterCase{"contentWithSpaceBeforeFirstParagraphGivesTitleOnly",

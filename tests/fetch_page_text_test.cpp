@@ -1,5 +1,5 @@
+#include "charset.h"
 #include "failure_of.h"
-#include "fetch_failure.h"
 #include "fetch_page_text.h"
 #include "loopback_server.h"
 #include "test_text.h"
@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <functional>
+#include <future>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,7 +22,7 @@ std::u16string FetchOrFail(const std::u16string& address, const FetchOptions& op
     auto page = FetchPageText(
         address, [] { return true; }, options);
     EXPECT_TRUE(page.has_value());
-    return page.value_or(u"");
+    return page ? page->text : u"";
 }
 
 // What fetching the address failed with; number 0 when it did not fail.
@@ -59,13 +62,15 @@ const std::string GbkText =
     "<body>第一章 风起云涌</body></html>";
 // The GBK bytes of 中文 read as GBK, and the same bytes misread as UTF-8 would not be valid.
 const std::string GbkChinese = "\xD6\xD0\xCE\xC4";
+// Valid UTF-8 for 你好, and just as valid GBK for 浣犲ソ.
+const std::string Utf8NiHao = "\xE4\xBD\xA0\xE5\xA5\xBD";
+// Characters plain GBK lacks: a four-byte GB18030 sequence (U+20000) and a two-byte code GBK leaves
+// unassigned (U+4DAE).
+const std::string Gb18030Only = "\x95\x32\x82\x36\xFE\x9F";
 
 TEST_P(CharsetChoice, DecodesAsExpected) {
     const CharsetCase& c = GetParam();
-    LoopbackServer server;
-    server.Serve("/p", c.body, c.contentType);
-    server.Start();
-    EXPECT_EQ(U8(FetchOrFail(server.Address("/p"))), c.expectedUtf8);
+    EXPECT_EQ(U8(DecodeBody(c.body, ChooseCharset(c.body, c.contentType))), c.expectedUtf8);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,6 +93,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "<meta charset=utf-8>\xF0\x9F\x93\x96 书"},
         CharsetCase{"gb2312Declared", Gbk, "", GbkText},
         CharsetCase{"gbkDeclared", "<meta charset=gbk>" + GbkChinese, "", "<meta charset=gbk>中文"},
+        CharsetCase{"gbkDeclaredDecodesAsGb18030", "<meta charset=\"GBK\">" + Gb18030Only, "",
+                    "<meta charset=\"GBK\">\xF0\xA0\x80\x80\xE4\xB6\xAE"},
+        CharsetCase{"gb2312HeaderDecodesAsGb18030", Gb18030Only, "text/html; charset=GB2312",
+                    "\xF0\xA0\x80\x80\xE4\xB6\xAE"},
+        CharsetCase{"undeclaredNonUtf8DecodesAsGb18030", "<p>" + Gb18030Only + "</p>", "",
+                    "<p>\xF0\xA0\x80\x80\xE4\xB6\xAE</p>"},
+        CharsetCase{"declaredGbkWinsOverValidUtf8", "<meta charset=gbk>" + Utf8NiHao, "", "<meta charset=gbk>浣犲ソ"},
+        CharsetCase{"headerGb18030WinsOverValidUtf8", Utf8NiHao, "text/html; charset=gb18030", "浣犲ソ"},
+        CharsetCase{"otherLabelBeginningWithGbkIsNoDeclaration", "<meta charset=gbkx>" + Utf8NiHao, "",
+                    "<meta charset=gbkx>你好"},
         CharsetCase{"nothingDeclared", "<p>" + GbkChinese + "</p>", "", "<p>中文</p>"},
         CharsetCase{"pureAsciiUndeclared", "<p>plain</p>", "", "<p>plain</p>"},
         CharsetCase{"headerGbkOverPageUtf8", "<meta charset=utf-8>中文", "text/html; charset=gbk",
@@ -96,13 +111,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "<meta charset=utf-8>a\xC3\x28"
                     "b\xE4\xB8z",
                     "", "<meta charset=utf-8>a\xEF\xBF\xBD(b\xEF\xBF\xBDz"},
-        CharsetCase{"invalidGbkGivesReplacementAndRest",
+        CharsetCase{"invalidGbkGivesReplacementAndRestAndTheEuroSign",
                     "<p>\xD6\xD0\xFF\x80"
-                    "end</p>",
+                    "end\x81\x30</p>",
                     "",
                     "<p>中\xEF\xBF\xBD\xE2\x82\xAC"
-                    "end</p>"}),
+                    "end\xEF\xBF\xBD"
+                    "0</p>"}),
     [](const testing::TestParamInfo<CharsetCase>& info) { return info.param.name; });
+
+// The one way the response header reaches the choice: through the fetcher.
+TEST(FetchPageText, ContentTypeHeaderChoosesTheCharset) {
+    LoopbackServer server;
+    server.Serve("/p", Utf8NiHao, "text/html; charset=GBK");
+    server.Start();
+    EXPECT_EQ(U8(FetchOrFail(server.Address("/p"))), "浣犲ソ");
+}
 
 TEST(FetchPageText, EmptyBodyGivesEmptyText) {
     LoopbackServer server;
@@ -139,7 +163,8 @@ TEST(FetchPageText, PumpRunsWhileAResponseIsHeldBack) {
         }
         return true;
     });
-    EXPECT_EQ(page, std::optional<std::u16string>(u"<p>slow</p>"));
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(page->text, u"<p>slow</p>");
     EXPECT_GE(pumps, 10); // one poll every 10 ms at most
 }
 
@@ -154,11 +179,138 @@ TEST(FetchPageText, PumpThatNoLongerWantsThePageAbandonsItEarly) {
     EXPECT_TRUE(answer.IsHolding()) << "the fetch gave up while the server still held its answer";
 }
 
+TEST(FetchPageText, HandsBackTheAddressAfterRedirects) {
+    LoopbackServer server;
+    server.server.Get("/moved", [](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("/dir/index.html");
+    });
+    server.Serve("/dir/index.html", "<p>index</p>");
+    server.Start();
+    const auto page = FetchPageText(server.Address("/moved"), [] { return true; });
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(page->text, u"<p>index</p>");
+    EXPECT_EQ(page->address, server.Address("/dir/index.html"));
+}
+
+// Headers after 0.5 s and the body 0.5 s later: with a stall limit of 0.7 s neither wait is a stall,
+// as long as the header bytes count as data received.
+TEST(FetchPageText, HeaderBytesKeepASlowTransferAlive) {
+    LoopbackServer server;
+    server.server.Get("/slow-parts", [](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        response.set_chunked_content_provider("text/html", [](size_t offset, httplib::DataSink& sink) {
+            if (offset == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                sink.write("<p>late</p>", 11);
+            } else {
+                sink.done();
+            }
+            return true;
+        });
+    });
+    server.Start();
+    FetchOptions options;
+    options.stallMs = 700;
+    EXPECT_EQ(FetchOrFail(server.Address("/slow-parts"), options), u"<p>late</p>");
+}
+
+// A server on a loopback port that answers its first connection with bytes of its own choosing:
+// what cpp-httplib would never send.
+class RawServer {
+public:
+    explicit RawServer(std::function<void(int connection)> answer) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener_, 1);
+        socklen_t length = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this, answer = std::move(answer)] {
+            const int connection = accept(listener_, nullptr, nullptr);
+            char request[4096];
+            (void)!read(connection, request, sizeof request); // one small GET
+            answer(connection);
+            close(connection);
+        });
+    }
+    ~RawServer() {
+        thread_.join();
+        close(listener_);
+    }
+
+    std::u16string Address() const { return U16("http://127.0.0.1:" + std::to_string(port_) + "/"); }
+
+    static void Send(int connection, std::string_view bytes) { (void)!write(connection, bytes.data(), bytes.size()); }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// A nested handler (a message box the reader leaves open) keeps the window from polling for longer
+// than the stall limit, while the site goes on: that is no stall. Either the answer ends while the
+// box is open (the end of a body without length is the server closing the connection, which brings
+// no byte of its own), or its rest comes once the box has closed.
+std::optional<FetchedPage> FetchAcrossALongNestedHandler(bool answerEndsDuringIt) {
+    std::promise<void> boxOpen, boxClosed;
+    std::shared_future<void> boxOpened = boxOpen.get_future().share(), boxWasClosed = boxClosed.get_future().share();
+    std::atomic<bool> firstPartSent = false;
+    RawServer server([&](int connection) {
+        RawServer::Send(connection, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n<p>first");
+        firstPartSent = true;
+        (answerEndsDuringIt ? boxOpened : boxWasClosed).wait();
+        RawServer::Send(connection, " rest</p>");
+    });
+    FetchOptions options;
+    options.stallMs = 300;
+    int pollsSinceFirstPart = 0;
+    return FetchPageText(
+        server.Address(),
+        [&] {
+            // The poll after the one that saw the first part sent has read it; then the box opens.
+            if (firstPartSent && ++pollsSinceFirstPart == 2) {
+                boxOpen.set_value();
+                std::this_thread::sleep_for(std::chrono::milliseconds(600)); // the reader reads the message
+                boxClosed.set_value();
+            }
+            return true;
+        },
+        options);
+}
+
+TEST(FetchPageText, TransferCompletedDuringALongNestedHandlerIsNoTimeOut) {
+    const auto page = FetchAcrossALongNestedHandler(true);
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(page->text, u"<p>first rest</p>");
+}
+
+TEST(FetchPageText, TimeInANestedHandlerDoesNotCountTowardsAStall) {
+    const auto page = FetchAcrossALongNestedHandler(false);
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(page->text, u"<p>first rest</p>");
+}
+
+// A server that answers with something other than HTTP, as a mail or chat service on a web port
+// would.
+TEST(FetchPageText, AnswerThatIsNoHttpSaysTheSiteSentNoWebPage) {
+    RawServer server([](int connection) { RawServer::Send(connection, "SSH-2.0-OpenSSH_9.2\r\n"); });
+    const Caught failure = FetchFailure(server.Address());
+    EXPECT_EQ(failure.number, FailureNumber::HttpClientBase + 1);
+    EXPECT_NE(failure.description.find("网站的回应不是网页"), std::string::npos) << failure.description;
+    EXPECT_EQ(failure.description.find("只能打开"), std::string::npos)
+        << "the address is not at fault: " << failure.description;
+}
+
 struct FailureCase {
     const char* name;
     std::string path; // served by the misbehaving server; empty: the address below as it stands
     std::u16string address;
     int32_t number;
+    std::string says; // what the description must tell the reader happened
 };
 
 class FetchFailures : public testing::TestWithParam<FailureCase> {};
@@ -188,10 +340,11 @@ TEST_P(FetchFailures, EachFailureHasItsNumberAndAChineseDescription) {
     }
     const Caught failure = FetchFailure(address, options);
     EXPECT_EQ(failure.number, c.number);
-    // A reader-facing description: it begins in Chinese.
+    // A reader-facing description: it begins in Chinese and says what happened.
     ASSERT_FALSE(failure.description.empty());
     EXPECT_GE(static_cast<unsigned char>(failure.description[0]), 0xE4u) << failure.description;
-    if (c.number == FetchFailureNumber::UnsupportedAddress) {
+    EXPECT_NE(failure.description.find(c.says), std::string::npos) << failure.description;
+    if (c.number == FailureNumber::UnsupportedAddress) {
         EXPECT_TRUE(server.Paths().empty()) << "a refused address must not reach the server";
     }
 }
@@ -212,23 +365,26 @@ std::u16string ClosedPortAddress() {
 INSTANTIATE_TEST_SUITE_P(
     Faults, FetchFailures,
     testing::Values(
-        FailureCase{"connectionDroppedMidBody", "/cut", u"", FetchFailureNumber::ClientBase + 18},
-        FailureCase{"stalledTransferTimesOut", "/stall", u"", FetchFailureNumber::ClientBase + 28},
-        FailureCase{"redirectToFileIsRefused", "/to-file", u"", FetchFailureNumber::ClientBase + 1},
-        FailureCase{"redirectLoopStops", "/loop", u"", FetchFailureNumber::ClientBase + 47},
-        FailureCase{"pageOverTheSizeLimit", "/huge", u"", FetchFailureNumber::PageTooLarge},
-        FailureCase{"nothingListening", "", ClosedPortAddress(), FetchFailureNumber::ClientBase + 7},
-        FailureCase{"httpsToAPlainServer", "", u"https://127.0.0.1:PORT/", FetchFailureNumber::ClientBase + 35},
-        FailureCase{"emptyAddress", "", u"", FetchFailureNumber::UnsupportedAddress},
-        FailureCase{"blanksOnly", "", u"    ", FetchFailureNumber::UnsupportedAddress},
-        FailureCase{"fileAddress", "", u"file:///etc/passwd", FetchFailureNumber::UnsupportedAddress},
-        FailureCase{"javascriptAddress", "", u"javascript:alert(1)", FetchFailureNumber::UnsupportedAddress},
-        FailureCase{"addressWithoutScheme", "", u"book.example/showchapter/1.html",
-                    FetchFailureNumber::UnsupportedAddress},
+        FailureCase{"connectionDroppedMidBody", "/cut", u"", FailureNumber::HttpClientBase + 18, "连接中断"},
+        FailureCase{"stalledTransferTimesOut", "/stall", u"", FailureNumber::HttpClientBase + 28,
+                    "长时间没有发来任何数据"},
+        FailureCase{"redirectToFileIsRefused", "/to-file", u"", FailureNumber::HttpClientBase + 1, "网站把网页转到了"},
+        FailureCase{"redirectLoopStops", "/loop", u"", FailureNumber::HttpClientBase + 47, "跳转次数过多"},
+        FailureCase{"pageOverTheSizeLimit", "/huge", u"", FailureNumber::PageTooLarge, "网页过大"},
+        FailureCase{"nothingListening", "", ClosedPortAddress(), FailureNumber::HttpClientBase + 7, "无法连接"},
+        FailureCase{"httpsToAPlainServer", "", u"https://127.0.0.1:PORT/", FailureNumber::HttpClientBase + 35,
+                    "安全连接"},
+        FailureCase{"emptyAddress", "", u"", FailureNumber::UnsupportedAddress, "不是可以打开的网址"},
+        FailureCase{"blanksOnly", "", u"    ", FailureNumber::UnsupportedAddress, "不是可以打开的网址"},
+        FailureCase{"fileAddress", "", u"file:///etc/passwd", FailureNumber::UnsupportedAddress, "不是可以打开的网址"},
+        FailureCase{"javascriptAddress", "", u"javascript:alert(1)", FailureNumber::UnsupportedAddress,
+                    "不是可以打开的网址"},
+        FailureCase{"addressWithoutScheme", "", u"book.example/showchapter/1.html", FailureNumber::UnsupportedAddress,
+                    "不是可以打开的网址"},
         FailureCase{"addressWithLineBreak", "", u"http://127.0.0.1:PORT/a\r\nX-Injected: 1",
-                    FetchFailureNumber::UnsupportedAddress},
-        FailureCase{"addressWithLineFeedAlone", "", u"http://127.0.0.1:PORT/a\nb",
-                    FetchFailureNumber::UnsupportedAddress}),
+                    FailureNumber::UnsupportedAddress, "不是可以打开的网址"},
+        FailureCase{"addressWithLineFeedAlone", "", u"http://127.0.0.1:PORT/a\nb", FailureNumber::UnsupportedAddress,
+                    "不是可以打开的网址"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST(FetchPageText, RefusedAddressSendsNoRequest) {

@@ -1,5 +1,6 @@
 #include "chapter_index.h"
 #include "chapter_text.h"
+#include "markup_cleanup.h"
 #include "sinks.h"
 #include "test_text.h"
 #include "text_between.h"
@@ -84,8 +85,8 @@ TEST(ParserRobustness, RandomPagesOfMarkerFragmentsParse) {
     }
 }
 
-// The scan's rules written the plainest way, with the standard library's search and 0-based indices:
-// what the fast scan must report, event for event.
+// The scan's rules written the plainest way, with the standard library's search, 0-based indices
+// and the cleanup of each text in place: what the fast scan must report, event for event.
 std::vector<std::u16string> PlainScan(std::u16string_view page, const MarkerSet& markers) {
     constexpr std::size_t None = std::u16string_view::npos;
     const auto find = [&](std::size_t from, std::u16string_view marker) {
@@ -126,8 +127,12 @@ std::vector<std::u16string> PlainScan(std::u16string_view page, const MarkerSet&
             }
         }
         if (complete) {
-            events.push_back(u"A:" + trimmed(page.substr(a, addressEnd - a)));
-            events.push_back(u"T:" + trimmed(page.substr(t, p - t)));
+            std::u16string address = trimmed(page.substr(a, addressEnd - a));
+            std::u16string title = trimmed(page.substr(t, p - t));
+            DecodeReferences(address);
+            RemoveMarkup(title);
+            events.push_back(u"A:" + address);
+            events.push_back(u"T:" + title);
         }
         events.push_back(u"C");
         if (!complete && close != None) {

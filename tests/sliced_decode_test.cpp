@@ -47,8 +47,8 @@ TEST_P(SlicedDecode, GivesWhatTheWholeBodyGives) {
 
 INSTANTIATE_TEST_SUITE_P(Charsets, SlicedDecode,
                          testing::Values(SliceCase{"brokenUtf8", Charset::Utf8, false},
-                                         SliceCase{"brokenGbk", Charset::Gbk, true},
-                                         SliceCase{"utf8ReadAsGbk", Charset::Gbk, false}),
+                                         SliceCase{"brokenGbk", Charset::Gb18030, true},
+                                         SliceCase{"utf8ReadAsGbk", Charset::Gb18030, false}),
                          [](const testing::TestParamInfo<SliceCase>& info) { return info.param.name; });
 
 TEST(SlicedDecodeEdges, AByteOrderMarkIsDroppedOnceAndABodyWithoutMarkupIsOneSlice) {

@@ -50,6 +50,11 @@ protected:
         heldIndex_ = &server_.ServeHeld("/index/held.html", TableIndexPage(50, "/held/"));
         heldChapter_ = &server_.ServeHeld("/held/1.html", BookConChapterPage(1, 3, "水印"));
         server_.Serve("/held/2.html", BookConChapterPage(2, 3, "水印"));
+        server_.server.Get("/moved", [](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("/dir/index.html");
+        });
+        server_.Serve("/dir/index.html", TableIndexPage(2, ""));
+        server_.Serve("/dir/1.html", BookConChapterPage(1, 3, "水印"));
         server_.Start();
         ReaderSettings settings = WindowHarness::TestSettings();
         settings.firstSiteHost = QStringLiteral("127.0.0.1:%1").arg(server_.Port());
@@ -140,6 +145,21 @@ TEST_F(Reading, OpeningAChapterOfEachLayoutShowsItsText) {
     form_->List1->setCurrentRow(1); // a page of neither layout empties the pane
     EXPECT_EQ(form_->Text4->toPlainText(), QString());
     EXPECT_EQ(form_->Label3->text(), QStringLiteral("本文章节内容标题：") + Q(ChapterTitle(2)));
+}
+
+// The index came from where /moved sent the reader, so its relative chapter addresses belong there:
+// "1.html" is /dir/1.html, not /1.html.
+TEST_F(Reading, ChapterAddressesResolveAgainstTheIndexReachedAfterRedirects) {
+    Read("/moved");
+    ASSERT_EQ(form_->List2->text(0), QStringLiteral("1.html"));
+    const QRect firstRow = form_->List1->visualRect(form_->List1->model()->index(0, 0));
+    QTest::mouseClick(form_->List1->viewport(), Qt::LeftButton, {}, firstRow.center());
+    EXPECT_EQ(form_->Text5->text(), Url("/dir/1.html"));
+    EXPECT_EQ(form_->TextA->text(), QStringLiteral("< 实际网页地址：") + Url("/dir/1.html") + QStringLiteral(" >"));
+    EXPECT_TRUE(form_->Text4->toPlainText().contains(Q(Paragraph(1, 3))));
+    const auto paths = server_.Paths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/dir/1.html"), 1);
+    EXPECT_TRUE(harness_.failures.isEmpty()) << harness_.failures.join(u'\n').toStdString();
 }
 
 TEST_F(Reading, TheSameChapterTwiceIsFetchedTwice) {

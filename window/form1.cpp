@@ -41,10 +41,10 @@ void Form1::RunHandler(const std::function<void()>& steps, const OpenSequence::T
     }
 }
 
-std::optional<std::u16string> Form1::FetchPage(const QString& address, const OpenSequence::Token& open,
-                                               const std::function<void()>& pump) {
+std::optional<MIYXMLHTTP::FetchedPage> Form1::FetchPage(const QString& address, const OpenSequence::Token& open,
+                                                        const std::function<void()>& pump) {
     return MIYXMLHTTP::FetchPageText(
-        ToText(address),
+        TextView(address),
         [&] {
             pump();
             return open.IsCurrent();

@@ -3,6 +3,7 @@
 #include "caption_label.h"
 #include "chapter_list_box.h"
 #include "failure.h"
+#include "fetch_page_text.h"
 #include "form1_seams.h"
 #include "open_sequence.h"
 #include "reader_settings.h"
@@ -107,8 +108,8 @@ private:
     // Empties both chapter lists and sets the counter back to "0".
     void EmptyChapterLists();
     // The page, or nothing once a newer open took over; pump() runs while it loads.
-    std::optional<std::u16string> FetchPage(const QString& address, const OpenSequence::Token& open,
-                                            const std::function<void()>& pump);
+    std::optional<MIYXMLHTTP::FetchedPage> FetchPage(const QString& address, const OpenSequence::Token& open,
+                                                     const std::function<void()>& pump);
     // Runs a handler's steps. A failure is shown, unless a newer open has taken over, and the program
     // goes on with what the earlier steps wrote.
     void RunHandler(const std::function<void()>& steps, const OpenSequence::Token& open);

@@ -15,7 +15,6 @@ namespace {
 
 constexpr int LeftButton = 1;
 constexpr int NoButton = 0;
-constexpr int32_t BrowserFailure = 1950;
 
 int16_t RoundToInt16(float value) {
     const float rounded = std::nearbyint(value); // the default rounding mode sends halves to even
@@ -50,7 +49,8 @@ void Form1::Label11_Click() { seams_.endProgram(); }
 
 void Form1::Label4_Click() {
     if (!seams_.startBrowser(settings_.homePage)) {
-        ShowFailure(Failure(BrowserFailure, "无法启动网页浏览器，请手动打开：" + settings_.homePage.toStdString()));
+        ShowFailure(Failure(FailureNumber::BrowserLaunch,
+                            "无法启动网页浏览器，请手动打开：" + settings_.homePage.toStdString()));
     }
 }
 

@@ -15,12 +15,12 @@ void Form1::List1_Click() {
             const QString address = ToQString(
                 MIYXMLHTTP::ResolveAddress(TextView(indexAddress_), TextView(EntryAt(List2, SelectedIndex(List1)))));
             Text5->setText(address);
-            const std::optional<std::u16string> page = FetchPage(address, open, seams_.pumpEvents);
+            const std::optional<MIYXMLHTTP::FetchedPage> page = FetchPage(address, open, seams_.pumpEvents);
             if (!page) {
                 return;
             }
             const QString title = EntryAt(List1, SelectedIndex(List1));
-            Text4->setPlainText(ToQString(Module1::ExtractChapterText(*page, ToText(title))));
+            Text4->setPlainText(ToQString(Module1::ExtractChapterText(page->text, ToText(title))));
             Label3->SetCaption(QStringLiteral("本文章节内容标题：") + title);
             TextA->setText(QStringLiteral("< 实际网页地址：") + address + QStringLiteral(" >"));
         },

@@ -63,17 +63,18 @@ bool Form1::OpenIndexPage(const OpenSequence::Token& open) {
     const QString address = Text2->text();
     indexAddress_ = address;
     ChapterListBox::Fill fill = List1->BeginFill();
-    const std::optional<std::u16string> page = FetchPage(address, open, [&] { fill.Pump(seams_.pumpEvents); });
+    const std::optional<MIYXMLHTTP::FetchedPage> page = FetchPage(address, open, [&] { fill.Pump(seams_.pumpEvents); });
     if (!page) {
         return false;
     }
+    indexAddress_ = ToQString(page->address); // after redirects: what its relative chapter addresses belong to
     ChapterListFill entries(*this, fill, open, seams_.pumpEvents);
     const auto pump = [&] { fill.Pump(seams_.pumpEvents); };
-    if (Signed(*page, TableLayoutSignature, pump) && open.IsCurrent()) {
-        ExtractChapterIndex(*page, TableLayoutMarkers, entries);
+    if (Signed(page->text, TableLayoutSignature, pump) && open.IsCurrent()) {
+        ExtractChapterIndex(page->text, TableLayoutMarkers, entries);
     }
-    if (open.IsCurrent() && Signed(*page, ListLayoutSignature, pump) && open.IsCurrent()) {
-        ExtractChapterIndex(*page, ListLayoutMarkers, entries);
+    if (open.IsCurrent() && Signed(page->text, ListLayoutSignature, pump) && open.IsCurrent()) {
+        ExtractChapterIndex(page->text, ListLayoutMarkers, entries);
     }
     return open.IsCurrent();
 }

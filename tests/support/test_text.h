@@ -1,6 +1,6 @@
 #pragma once
 
-#include "charset.h"
+#include "utf.h"
 
 #include <fstream>
 #include <sstream>
@@ -15,5 +15,5 @@ inline std::string ReadFixture(const std::string& name) {
 }
 
 // Source literals are UTF-8; pages and expectations are UTF-16.
-inline std::u16string U16(std::string_view utf8) { return MIYXMLHTTP::Utf8ToText(utf8); }
-inline std::string U8(std::u16string_view text) { return MIYXMLHTTP::TextToUtf8(text); }
+inline std::u16string U16(std::string_view utf8) { return MIYXMLHTTP::FromUtf8(utf8); }
+inline std::string U8(std::u16string_view text) { return MIYXMLHTTP::ToUtf8(text); }

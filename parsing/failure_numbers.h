@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+// Every number a failure message can show, and when it happens. A reader who reports the number
+// names the cause exactly, so no number serves two causes.
+namespace FailureNumber {
+// A text primitive was called with a start before position 1 or a negative length.
+inline constexpr int32_t InvalidArgument = 5;
+// A position or length would leave the signed 32-bit range, or a page is longer than that.
+inline constexpr int32_t Overflow = 6;
+// A text that must be a decimal number (a counter's caption) is none.
+inline constexpr int32_t TypeMismatch = 13;
+// 1000 + libcurl's CURLcode: the transfer itself failed (no connection, a broken or stalled
+// transfer, too many redirects, an answer that is no web page …); http_request.cpp says each in Chinese.
+inline constexpr int32_t HttpClientBase = 1000;
+// The address is no absolute http or https address; nothing was sent.
+inline constexpr int32_t UnsupportedAddress = 1900;
+// The page is larger than the reader takes (FetchOptions::maxBodyBytes).
+inline constexpr int32_t PageTooLarge = 1901;
+// libcurl could not be loaded or set up, or the character converter (ICU, iconv) failed.
+inline constexpr int32_t ClientSetup = 1902;
+// The web browser for the home page could not be started.
+inline constexpr int32_t BrowserLaunch = 1950;
+} // namespace FailureNumber
