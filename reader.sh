@@ -14,8 +14,8 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libcurl4-ope
           libbenchmark-dev libcpp-httplib-dev libicu-dev libfontconfig-dev fonts-noto-cjk xvfb xauth clang clang-format
           libclang-rt-14-dev git xdg-utils
           librsvg2-bin desktop-file-utils appstream dpkg-dev file # icon sizes; install and package checks
-          dbus-daemon at-spi2-core # the accessibility bus a screen reader would use, for the fill benchmark
-          python3) # the named character references are generated from its html.entities
+          python3 # the named character references are generated from its html.entities
+          qt6-base-private-dev at-spi2-core dbus python3-pyatspi gir1.2-atspi-2.0) # accessibility tests and bench
 
 install_missing() {
     local missing=()

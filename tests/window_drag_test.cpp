@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         form_ = &harness_.Start();
         form_->move(100, 100);
-        QTRY_COMPARE(form_->pos(), QPoint(100, 100));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form_->pos() == QPoint(100, 100); }));
     }
     WindowHarness harness_;
     Form1* form_ = nullptr;
@@ -31,13 +31,16 @@ TEST_F(WindowDrag, DragAfterAMoveWithoutButtonFollowsThePointer) {
     const QPoint grip(Px(600), Px(300));
     Move(*form_, grip, Qt::NoButton);
     Move(*form_, grip + QPoint(Px(300), Px(150)), Qt::LeftButton);
-    QTRY_COMPARE(form_->pos(), QPoint(100 + Px(300), 100 + Px(150)));
+    const QPoint moved(100 + Px(300), 100 + Px(150));
+    // Qt Test's QTRY macros only print under GoogleTest: the wait is asserted so that it can fail.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form_->pos() == moved; })) << form_->pos().x() << ',' << form_->pos().y();
 }
 
 TEST_F(WindowDrag, FirstDragWithAnchorAtOriginPutsStripCornerUnderThePointer) {
     const QPoint pointer(Px(900), Px(450));
     Move(*form_, pointer, Qt::LeftButton);
-    QTRY_COMPARE(form_->pos(), QPoint(100, 100) + pointer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form_->pos() == QPoint(100, 100) + pointer; }))
+        << form_->pos().x() << ',' << form_->pos().y();
 }
 
 TEST_F(WindowDrag, RightOrSeveralButtonsMoveNothing) {

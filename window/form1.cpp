@@ -11,8 +11,11 @@
 Form1::Form1(ReaderSettings settings, Form1Seams seams, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), settings_(std::move(settings)),
       seams_(seams.WithDefaults()) {
+    InstallAccessibleRoles();
     BuildControls();
     ConnectHandlers();
+    NameControls();
+    ConnectKeyboard();
 }
 
 void Form1::ConnectHandlers() {

@@ -6,6 +6,7 @@
 #include "fetch_page_text.h"
 #include "form1_seams.h"
 #include "open_sequence.h"
+#include "pressable_label.h"
 #include "reader_settings.h"
 #include "shape_widget.h"
 #include "store_caption.h"
@@ -31,23 +32,23 @@ public:
     explicit Form1(ReaderSettings settings, Form1Seams seams = {}, QWidget* parent = nullptr);
 
     // Header band.
-    QFrame* Frame6;        // header band: the banner, the help line, the address entry and the Read button
-    QPushButton* Command2; // Read button: opens the chapter index at the address entered
-    QLineEdit* Text2;      // address entry: the address of a novel's chapter index page
-    CaptionLabel* Label11; // exit button: closes the reader
-    CaptionLabel* Label4;  // help line: how to open a novel; a click opens the reader's home page
-    CaptionLabel* Label10; // drag strip: drag the header to move the window
-    CaptionLabel* Label5;  // banner: the reader's name
-    ShapeWidget* Shape4;   // exit mark: the small square that shows where the exit button is
+    QFrame* Frame6;          // header band: the banner, the help line, the address entry and the Read button
+    QPushButton* Command2;   // Read button: opens the chapter index at the address entered
+    QLineEdit* Text2;        // address entry: the address of a novel's chapter index page
+    PressableLabel* Label11; // exit button: closes the reader; Ctrl+Q presses it
+    PressableLabel* Label4;  // help line: how to open a novel; a click, or F1, opens the reader's home page
+    CaptionLabel* Label10;   // drag strip: drag the header to move the window
+    CaptionLabel* Label5;    // banner: the reader's name
+    ShapeWidget* Shape4;     // exit mark: the small square that shows where the exit button is
     // Tab-and-status band.
-    QFrame* Frame1;       // tab and status band: the two list tabs, the chapter title and the status
-    CaptionLabel* Label3; // title line: the novel or chapter being read, or what is loading
-    CaptionLabel* Label2; // status line: how many novels and chapters are listed
-    ShapeWidget* Shape1;  // title box: the background of the title line and the status line
-    CaptionLabel* Label7; // chapter list tab: shows the chapter list
-    CaptionLabel* Label6; // novel list tab: shows the list of novels
-    ShapeWidget* Shape3;  // chapter list tab background
-    ShapeWidget* Shape2;  // novel list tab background
+    QFrame* Frame1;         // tab and status band: the two list tabs, the chapter title and the status
+    CaptionLabel* Label3;   // title line: the novel or chapter being read, or what is loading
+    CaptionLabel* Label2;   // status line: how many novels and chapters are listed
+    ShapeWidget* Shape1;    // title box: the background of the title line and the status line
+    PressableLabel* Label7; // chapter list tab: shows the chapter list; Ctrl+2 presses it
+    PressableLabel* Label6; // novel list tab: shows the list of novels; Ctrl+1 presses it
+    ShapeWidget* Shape3;    // chapter list tab background
+    ShapeWidget* Shape2;    // novel list tab background
     // Pane row.
     QFrame* Frame5;        // novel list pane
     QListWidget* List3;    // novel list: choose a novel to list its chapters
@@ -87,6 +88,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
@@ -96,6 +98,12 @@ private:
     void BuildAddressBand();
     void BuildStoreFrame();
     void ConnectHandlers();
+    // Before any control is made, so that accessibility never meets the window or a band without its role.
+    static void InstallAccessibleRoles();
+    void NameControls();
+    void ConnectKeyboard();
+    // Which of the two list panes shows: the catalogue pane, or the chapter-list pane behind it.
+    bool CatalogueInFront() const;
 
     float WindowWidth() const;
     float WindowHeight() const;

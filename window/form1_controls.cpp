@@ -31,12 +31,22 @@ QFrame* MakeFrame(QWidget* parent, const char* name, TwipsRect rect) {
     return Place(frame, name, rect);
 }
 
-CaptionLabel* MakeLabel(QWidget* parent, const char* name, TwipsRect rect, const QString& caption,
-                        Qt::Alignment alignment = Qt::AlignHCenter | Qt::AlignTop) {
-    auto* label = Place(new CaptionLabel(parent), name, rect);
+template <typename Label>
+Label* Caption(Label* label, const QString& caption, Qt::Alignment alignment = Qt::AlignHCenter | Qt::AlignTop) {
     label->setAlignment(alignment);
     label->SetCaption(caption);
     return label;
+}
+
+CaptionLabel* MakeLabel(QWidget* parent, const char* name, TwipsRect rect, const QString& caption,
+                        Qt::Alignment alignment = Qt::AlignHCenter | Qt::AlignTop) {
+    return Caption(Place(new CaptionLabel(parent), name, rect), caption, alignment);
+}
+
+// A label that a click, a key and assistive technology all press.
+PressableLabel* MakePressable(QWidget* parent, const char* name, QAccessible::Role role, TwipsRect rect,
+                              const QString& caption) {
+    return Caption(Place(new PressableLabel(role, parent), name, rect), caption);
 }
 
 ShapeWidget* MakeShape(QWidget* parent, const char* name, TwipsRect rect, QColor fill) {
@@ -101,12 +111,12 @@ void Form1::BuildHeaderBand() {
     SetColour(Label5, QPalette::WindowText, Qt::white);
     Label10 = MakeLabel(Frame6, "Label10", {0, 0, 15255, 1455}, QString());
     Label10->setMouseTracking(true); // the anchor is taken from movements without a button
-    Label4 = MakeLabel(Frame6, "Label4", {8730, 840, 4695, 180},
-                       QStringLiteral("< 输入小说目录页面地址 点击 阅读 即可 详情点击这里 >"));
+    Label4 = MakePressable(Frame6, "Label4", QAccessible::Button, {8730, 840, 4695, 180},
+                           QStringLiteral("< 输入小说目录页面地址 点击 阅读 即可 详情点击这里 >"));
     SetColour(Label4, QPalette::WindowText, Qt::white);
     Label4->SetAutoSize(true);
     Label4->setCursor(Qt::PointingHandCursor);
-    Label11 = MakeLabel(Frame6, "Label11", {14760, 120, 255, 255}, QString());
+    Label11 = MakePressable(Frame6, "Label11", QAccessible::Button, {14760, 120, 255, 255}, QString());
     Text2 = MakeTextBox(Frame6, "Text2", {8640, 1120, 4890, 300},
                         QStringLiteral(" < 此处可输入所有支持的小说目录网址可自定义阅读 >"));
     Command2 = Place(new QPushButton(QStringLiteral("阅读"), Frame6), "Command2", {13560, 1120, 1335, 300});
@@ -120,8 +130,8 @@ void Form1::BuildStatusBand() {
     const QColor windowBackground = palette().color(QPalette::Base);
     Shape2 = MakeShape(Frame1, "Shape2", {75, 75, 1680, 285}, windowBackground);
     Shape3 = MakeShape(Frame1, "Shape3", {1760, 75, 1680, 285}, windowBackground);
-    Label6 = MakeLabel(Frame1, "Label6", {120, 120, 1575, 255}, QStringLiteral("小说列表"));
-    Label7 = MakeLabel(Frame1, "Label7", {1800, 120, 1575, 255}, QStringLiteral("章节列表"));
+    Label6 = MakePressable(Frame1, "Label6", QAccessible::PageTab, {120, 120, 1575, 255}, QStringLiteral("小说列表"));
+    Label7 = MakePressable(Frame1, "Label7", QAccessible::PageTab, {1800, 120, 1575, 255}, QStringLiteral("章节列表"));
     Shape1 = MakeShape(Frame1, "Shape1", {3490, 75, 11400, 285}, windowBackground);
     Label2 = MakeLabel(Frame1, "Label2", {12270, 120, 1995, 180}, QStringLiteral("共计：小说X本  文章X页"));
     Label2->SetAutoSize(true);

@@ -1,0 +1,46 @@
+// Reaching the window without a mouse: keys for the pressable labels, and the list panes following
+// the keyboard focus so that it never stands in a list that cannot be seen.
+#include "form1.h"
+
+#include <QApplication>
+#include <QEvent>
+
+void Form1::ConnectKeyboard() {
+    Label6->SetShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    Label7->SetShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
+    Label4->SetShortcut(QKeySequence(Qt::Key_F1));
+    Label11->SetShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    Label6->SetSelectedWhen([this] { return CatalogueInFront(); });
+    Label7->SetSelectedWhen([this] { return !CatalogueInFront(); });
+    List1->installEventFilter(this);
+    List3->installEventFilter(this);
+    Frame5->installEventFilter(this); // every change of which pane shows moves the catalogue pane
+}
+
+bool Form1::CatalogueInFront() const {
+    const QObjectList& stack = children();
+    return stack.indexOf(Frame5) > stack.indexOf(Frame4);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        // As a click on the list's tab would.
+        if (watched == List3 && !CatalogueInFront()) {
+            Label6_Click();
+        } else if (watched == List1 && CatalogueInFront()) {
+            Label7_Click();
+        }
+    } else if (event->type() == QEvent::ZOrderChange && watched == Frame5) {
+        Label6->AnnounceSelection();
+        Label7->AnnounceSelection();
+        // A tab, the Read button or a catalogue pick hid the list that has the focus: the focus
+        // goes to the list now shown, or the next keys would work a list nobody sees.
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == List3 && !CatalogueInFront()) {
+            List1->setFocus(Qt::OtherFocusReason);
+        } else if (focus == List1 && CatalogueInFront()) {
+            List3->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
