@@ -5,6 +5,7 @@
 #include "window_harness.h"
 
 #include <QAbstractListModel>
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTest>
@@ -101,6 +102,17 @@ TEST_F(MillionRows, KeysWalkTheRowsAndKeepThePickOnScreen) {
     const int page = list_->SelectedRow();
     EXPECT_GT(page, 5) << "a page is the rows the list shows";
     EXPECT_TRUE(OnScreen(page));
+}
+
+TEST_F(MillionRows, AScreenReaderMeetsAListAndReadsItsLastRow) {
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(list_);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_NE(list->tableInterface(), nullptr);
+    EXPECT_EQ(list->tableInterface()->rowCount(), Rows);
+    QAccessibleInterface* last = list->tableInterface()->cellAt(Rows - 1, 0);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->text(QAccessible::Name), QStringLiteral("第1000000章"));
 }
 
 TEST_F(MillionRows, EmptyingLeavesNoRowsAndNoScrollRange) {

@@ -3,11 +3,13 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 
 #include <algorithm>
 
-RowListView::RowListView(QWidget* parent) : QAbstractItemView(parent) {
+RowListView::RowListView(QWidget* parent) : QListView(parent) {
+    setUniformItemSizes(true);
     setSelectionMode(SingleSelection);
     setSelectionBehavior(SelectRows);
     setVerticalScrollMode(ScrollPerPixel);
@@ -219,6 +221,17 @@ void RowListView::doItemsLayout() {
     updateGeometries();
     viewport()->update();
     QAbstractItemView::doItemsLayout();
+}
+
+void RowListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void RowListView::scrollContentsBy(int dx, int dy) { viewport()->scroll(dx, dy); }
+
+void RowListView::resizeEvent(QResizeEvent* event) {
+    QAbstractItemView::resizeEvent(event);
+    updateGeometries();
 }
 
 void RowListView::changeEvent(QEvent* event) {
