@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -266,6 +267,55 @@ TEST_F(Fill, TheListScrollsWhileItFills) {
         return p.scrolled > 0 && p.rows < Entries;
     })) << "rows further down were painted while the list still filled";
     EXPECT_GT(form_->List1->indexAt(QPoint(1, 1)).row(), 0);
+}
+
+// A line of /proc/self/status, in kilobytes.
+long StatusKb(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            return std::stol(line.substr(field.size() + 1));
+        }
+    }
+    return -1;
+}
+
+// The page streamed from one copy that lives before and after the open, so that what the open
+// adds to the resident memory is the reader's alone.
+void ServeWithoutCopies(LoopbackServer& server, const std::string& path, const std::string& page) {
+    server.server.Get(path, [&page](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(
+            page.size(), "text/html", [&page](size_t offset, size_t, httplib::DataSink& sink) {
+                const std::size_t chunk = std::min<std::size_t>(page.size() - offset, 1 << 16);
+                sink.write(page.data() + offset, chunk);
+                return true;
+            });
+    });
+}
+
+TEST(FillMemory, AnOpenTakesAtMostThreeTimesThePagesBytes) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own bookkeeping dwarfs what is measured";
+#else
+    // Large enough that what the window spends once, whatever the page, is small beside it.
+    static const std::string page = TitledCellIndexPage(500000); // about 40 MB
+    LoopbackServer server;
+    ServeWithoutCopies(server, "/big.html", page);
+    server.Serve("/small.html", TitledCellIndexPage(10));
+    server.Start();
+    WindowHarness harness;
+    Form1& form = harness.Start();
+    form.Text2->setText(Q(server.Url("/small.html"))); // whatever the window sets up once is set up now
+    form.Command2->click();
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts afresh from here
+    const long before = StatusKb("VmRSS");
+    form.Text2->setText(Q(server.Url("/big.html")));
+    form.Command2->click();
+    ASSERT_EQ(form.List1->count(), 500000);
+    const long peak = StatusKb("VmHWM") - before;
+    EXPECT_LE(peak * 1000.0, 3.0 * page.size()) << peak << " kB for a page of " << page.size() / 1000 << " kB";
+#endif
 }
 
 } // namespace
