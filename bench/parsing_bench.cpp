@@ -1,10 +1,12 @@
 // The page scan and the chapter text against one plain linear pass over the same page text.
 #include "chapter_index.h"
 #include "chapter_text.h"
+#include "layout_index.h"
 #include "linear_pass.h"
 #include "ratio_reporter.h"
 #include "sample_pages.h"
 #include "sinks.h"
+#include "text_primitives.h"
 #include "utf.h"
 
 namespace {
@@ -52,6 +54,40 @@ void Scan(benchmark::State& state, const std::u16string& page, const Module1::Ma
     }
 }
 
+// One scan of 10,000 entries per iteration, however it is chosen.
+template <typename ScanPage> void ScanEach(benchmark::State& state, const ScanPage& scan) {
+    for (auto _ : state) {
+        CountingSink sink;
+        scan(sink);
+        benchmark::DoNotOptimize(sink.units);
+        if (sink.count != 10000) {
+            state.SkipWithError("wrong number of entries");
+        }
+    }
+}
+
+// As the window chose before layouts were data: both signatures sought, the one present scanned.
+void ScanBySignature(benchmark::State& state, const std::u16string& page) {
+    ScanEach(state, [&page](CountingSink& sink) {
+        if (Module1::Find(1, page, Module1::TableLayoutSignature) != 0) {
+            Module1::ExtractChapterIndex(page, Module1::TableLayoutMarkers, sink);
+        }
+        if (Module1::Find(1, page, Module1::ListLayoutSignature) != 0) {
+            Module1::ExtractChapterIndex(page, Module1::ListLayoutMarkers, sink);
+        }
+    });
+}
+
+// The same page through the built-in layouts, which choose for themselves.
+void ScanByLayouts(benchmark::State& state, const std::u16string& page) {
+    ScanEach(state,
+             [&page](CountingSink& sink) { Module1::ExtractChapterIndex(page, Module1::BuiltInLayouts(), sink); });
+}
+
+void BM_SignatureScanTable(benchmark::State& state) { ScanBySignature(state, TablePage()); }
+void BM_LayoutScanTable(benchmark::State& state) { ScanByLayouts(state, TablePage()); }
+void BM_SignatureScanList(benchmark::State& state) { ScanBySignature(state, ListPage()); }
+void BM_LayoutScanList(benchmark::State& state) { ScanByLayouts(state, ListPage()); }
 void BM_ScanTable(benchmark::State& state) { Scan(state, TablePage(), Module1::TableLayoutMarkers); }
 void BM_ScanTitledCells(benchmark::State& state) { Scan(state, TitledCellPage(), Module1::TableLayoutMarkers); }
 void BM_ScanList(benchmark::State& state) { Scan(state, ListPage(), Module1::ListLayoutMarkers); }
@@ -81,6 +117,17 @@ BENCHMARK(BM_NarrowCountList);
 BENCHMARK(BM_ScanList);
 BENCHMARK(BM_CountChapter);
 BENCHMARK(BM_NarrowCountChapter);
+// The two differ by a few searches, far less than a busy machine's noise: each is repeated and its
+// fastest run compared, the one least disturbed by whatever else the machine was doing. Their target
+// allows the few per cent that this still leaves.
+void Fastest(benchmark::internal::Benchmark* b) {
+    b->Repetitions(15)->ReportAggregatesOnly(true)->ComputeStatistics(
+        "min", [](const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); });
+}
+BENCHMARK(BM_SignatureScanTable)->Apply(Fastest);
+BENCHMARK(BM_LayoutScanTable)->Apply(Fastest);
+BENCHMARK(BM_SignatureScanList)->Apply(Fastest);
+BENCHMARK(BM_LayoutScanList)->Apply(Fastest);
 BENCHMARK(BM_ChapterText);
 
 } // namespace
@@ -100,5 +147,9 @@ int main(int argc, char** argv) {
             {"index scan, short titled cells / 16-bit count", "BM_ScanTitledCells", "BM_NarrowCountTitledCells", 0},
             {"index scan, list layout / 16-bit count", "BM_ScanList", "BM_NarrowCountList", 0},
             {"chapter text / 16-bit count", "BM_ChapterText", "BM_NarrowCountChapter", 0},
+            {"built-in layouts choosing, table page / signatures by hand", "BM_LayoutScanTable/repeats:15_min",
+             "BM_SignatureScanTable/repeats:15_min", 1.10},
+            {"built-in layouts choosing, list page / signatures by hand", "BM_LayoutScanList/repeats:15_min",
+             "BM_SignatureScanList/repeats:15_min", 1.10},
         });
 }

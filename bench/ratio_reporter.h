@@ -25,6 +25,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
             // With repetitions, the median of each benchmark's repetitions stands for it.
             if (run.run_type == Run::RT_Iteration && !seconds_.contains(run.run_name.function_name)) {
                 seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();

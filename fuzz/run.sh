@@ -5,13 +5,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
-build=build-fuzz
-cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DREADER_BUILD_FUZZ=ON -DREADER_BUILD_TESTS=OFF \
-      -DREADER_BUILD_BENCH=OFF -DREADER_BUILD_WINDOW=OFF -DREADER_BUILD_SAMPLE=OFF >/dev/null
+build="build-fuzz"
+# Quiet when it works; everything cmake said when it does not.
+if ! log=$(cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DREADER_BUILD_FUZZ=ON -DREADER_BUILD_TESTS=OFF \
+      -DREADER_BUILD_BENCH=OFF -DREADER_BUILD_WINDOW=OFF -DREADER_BUILD_SAMPLE=OFF 2>&1); then
+    echo "$log" >&2
+    echo "configuring $build failed" >&2
+    exit 1
+fi
 cmake --build "$build" --parallel
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in chapter_index chapter_text text_primitives charset markup_cleanup; do
+for target in chapter_index chapter_text text_primitives charset markup_cleanup page_layout; do
     fuzzer="$build/fuzz/fuzz_$target"
     regressions=(fuzz/regressions/"$target"-*)
     if [ -e "${regressions[0]}" ]; then

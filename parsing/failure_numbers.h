@@ -20,6 +20,12 @@ inline constexpr int32_t UnsupportedAddress = 1900;
 inline constexpr int32_t PageTooLarge = 1901;
 // libcurl could not be loaded or set up, or the character converter (ICU, iconv) failed.
 inline constexpr int32_t ClientSetup = 1902;
+// A later page of a chapter that runs over several pages could not be fetched; the chapter is not shown.
+inline constexpr int32_t ChapterPageFailed = 1910;
+// A later page of a chapter holds no chapter text where its layout says; the chapter is not shown.
+inline constexpr int32_t ChapterPageWithoutText = 1911;
+// A chapter runs over more pages than its layout's cap; the chapter is not shown.
+inline constexpr int32_t ChapterPagesOverCap = 1912;
 // The web browser for the home page could not be started.
 inline constexpr int32_t BrowserLaunch = 1950;
 } // namespace FailureNumber

@@ -27,7 +27,10 @@ std::optional<FetchedPage> FetchPageText(std::u16string_view address, const Fetc
     FetchedPage page{{}, FromUtf8(request.EffectiveAddress())};
     const std::string& body = request.Body();
     if (!body.empty()) {
-        std::optional<std::u16string> text = DecodeInSlices(body, ChooseCharset(body, request.ContentType()), pump);
+        // An override is read as a declaration that no page or header can outvote.
+        const Charset charset = options.charset.empty() ? ChooseCharset(body, request.ContentType())
+                                                        : ChooseCharset({}, "text/html; charset=" + options.charset);
+        std::optional<std::u16string> text = DecodeInSlices(body, charset, pump);
         if (!text) {
             return std::nullopt;
         }

@@ -46,13 +46,24 @@ void Form1::RunHandler(const std::function<void()>& steps, const OpenSequence::T
 
 std::optional<MIYXMLHTTP::FetchedPage> Form1::FetchPage(const QString& address, const OpenSequence::Token& open,
                                                         const std::function<void()>& pump) {
+    // A site whose layout names its charset is decoded as that, whatever its pages declare.
+    MIYXMLHTTP::FetchOptions options = settings_.fetch;
+    if (const Module1::PageLayout* layout = Module1::LayoutForAddress(settings_.layouts, TextView(address))) {
+        options.charset = layout->charset;
+    }
     return MIYXMLHTTP::FetchPageText(
         TextView(address),
         [&] {
             pump();
             return open.IsCurrent();
         },
-        settings_.fetch);
+        options);
+}
+
+MIYXMLHTTP::PageFetch Form1::FetchPageAt(const OpenSequence::Token& open, std::function<void()> pump) {
+    return [this, &open, pump = std::move(pump)](const std::u16string& address) {
+        return FetchPage(ToQString(address), open, pump);
+    };
 }
 
 void Form1::ShowFailure(const Failure& failure) {

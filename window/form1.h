@@ -5,6 +5,7 @@
 #include "failure.h"
 #include "fetch_page_text.h"
 #include "form1_seams.h"
+#include "multi_page.h"
 #include "open_sequence.h"
 #include "pressable_label.h"
 #include "reader_settings.h"
@@ -118,6 +119,8 @@ private:
     // The page, or nothing once a newer open took over; pump() runs while it loads.
     std::optional<MIYXMLHTTP::FetchedPage> FetchPage(const QString& address, const OpenSequence::Token& open,
                                                      const std::function<void()>& pump);
+    // The same fetch for the pages an index or a chapter goes on to.
+    MIYXMLHTTP::PageFetch FetchPageAt(const OpenSequence::Token& open, std::function<void()> pump);
     // Runs a handler's steps. A failure is shown, unless a newer open has taken over, and the program
     // goes on with what the earlier steps wrote.
     void RunHandler(const std::function<void()>& steps, const OpenSequence::Token& open);

@@ -2,7 +2,6 @@
 #include "form1.h"
 
 #include "address.h"
-#include "chapter_text.h"
 #include "list_entries.h"
 #include "text_conversion.h"
 
@@ -20,7 +19,13 @@ void Form1::List1_Click() {
                 return;
             }
             const QString title = EntryAt(List1, SelectedIndex(List1));
-            Text4->setPlainText(ToQString(Module1::ExtractChapterText(page->text, ToText(title))));
+            // A chapter over several pages is shown whole or not at all.
+            const std::optional<std::u16string> text = MIYXMLHTTP::ReadWholeChapter(
+                *page, ToText(title), settings_.layouts, FetchPageAt(open, seams_.pumpEvents));
+            if (!text) {
+                return;
+            }
+            Text4->setPlainText(ToQString(*text));
             Label3->SetCaption(QStringLiteral("本文章节内容标题：") + title);
             TextA->setText(QStringLiteral("< 实际网页地址：") + address + QStringLiteral(" >"));
         },

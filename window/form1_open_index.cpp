@@ -2,6 +2,7 @@
 #include "form1.h"
 
 #include "chapter_index.h"
+#include "layout_index.h"
 #include "list_entries.h"
 #include "text_conversion.h"
 #include "text_primitives.h"
@@ -33,24 +34,6 @@ private:
     const std::function<void()>& pump_;
 };
 
-// Whether the signature occurs anywhere in the page. Sought through a whole page of many megabytes,
-// as an absent one is, the search would take longer than the window may go without its events, so it
-// goes a few million units at a time with a turn for the window in between.
-bool Signed(std::u16string_view page, std::u16string_view signature, const std::function<void()>& pump) {
-    constexpr std::size_t Stretch = std::size_t{1} << 22;
-    for (std::size_t from = 0; from < page.size(); from += Stretch) {
-        if (from > 0) {
-            pump();
-        }
-        // Each stretch reaches into the next by the signature's length, less one unit, so that one
-        // straddling the edge is still found.
-        if (Find(1, page.substr(from, Stretch + signature.size() - 1), signature) != 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 void Form1::EmptyChapterLists() {
@@ -70,11 +53,10 @@ bool Form1::OpenIndexPage(const OpenSequence::Token& open) {
     indexAddress_ = ToQString(page->address); // after redirects: what its relative chapter addresses belong to
     ChapterListFill entries(*this, fill, open, seams_.pumpEvents);
     const auto pump = [&] { fill.Pump(seams_.pumpEvents); };
-    if (Signed(page->text, TableLayoutSignature, pump) && open.IsCurrent()) {
-        ExtractChapterIndex(page->text, TableLayoutMarkers, entries);
-    }
-    if (open.IsCurrent() && Signed(page->text, ListLayoutSignature, pump) && open.IsCurrent()) {
-        ExtractChapterIndex(page->text, ListLayoutMarkers, entries);
+    const PageLayout* layout = ExtractChapterIndex(page->text, settings_.layouts, entries, page->address, pump);
+    // An index over several pages goes on growing the same list, the counter counting on.
+    if (layout != nullptr && open.IsCurrent()) {
+        MIYXMLHTTP::ReadFurtherIndexPages(*page, *layout, FetchPageAt(open, pump), entries);
     }
     return open.IsCurrent();
 }

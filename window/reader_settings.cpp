@@ -1,5 +1,6 @@
 #include "reader_settings.h"
 
+#include <QFileInfo>
 #include <QSettings>
 
 ReaderSettings LoadReaderSettings() {
@@ -10,4 +11,10 @@ ReaderSettings LoadReaderSettings() {
     settings.secondSiteHost = stored.value(QStringLiteral("sites/second"), settings.secondSiteHost).toString();
     settings.homePage = stored.value(QStringLiteral("homePage"), settings.homePage).toString();
     return settings;
+}
+
+QString ReaderConfigFolder() {
+    const QSettings stored(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("mozhou"),
+                           QStringLiteral("reader"));
+    return QFileInfo(stored.fileName()).absolutePath();
 }

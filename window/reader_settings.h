@@ -1,8 +1,11 @@
 #pragma once
 
 #include "fetch_options.h"
+#include "page_layout.h"
 
 #include <QString>
+
+#include <vector>
 
 // The values a reader may change: the two novel-site hosts and the home page. Tests hand the window
 // their own, pointed at a loopback server.
@@ -11,7 +14,13 @@ struct ReaderSettings {
     QString secondSiteHost = QStringLiteral("huayu.zongheng.com");
     QString homePage = QStringLiteral("http://www.zongheng.com/");
     MIYXMLHTTP::FetchOptions fetch;
+    // The sites the reader can read: the built-in layouts, then the reader's own.
+    std::vector<Module1::PageLayout> layouts{Module1::BuiltInLayouts().begin(), Module1::BuiltInLayouts().end()};
 };
 
 // The compiled-in defaults, overridden by the INI file in the user's configuration folder.
 ReaderSettings LoadReaderSettings();
+
+// The folder reader.ini is in (or goes in), found as QSettings finds it through QStandardPaths' config
+// location, so that the two always agree.
+QString ReaderConfigFolder();

@@ -2,14 +2,20 @@
 
 #include "form1.h"
 #include "reader_application.h"
+#include "site_layouts.h"
 
 #include <QGuiApplication>
 
 int StartReader(int& argc, char** argv, const std::function<int(Form1& window)>& run) {
     ReaderApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral(READER_APP_ID));
-    Form1 window(LoadReaderSettings());
+    ReaderSettings settings = LoadReaderSettings();
+    SiteLayouts site = ReadSiteLayouts(SiteLayoutsFolder());
+    settings.layouts = std::move(site.layouts);
+    Form1 window(std::move(settings));
     window.Form_Load();
     window.show(); // the size-change pass runs as the window is first shown
+    // A broken layout file is named once, and the reader goes on with every other.
+    ReportLayoutFaults(site.faults, Form1Seams{}.WithDefaults().showFailure, &window);
     return run(window);
 }

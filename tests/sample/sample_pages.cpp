@@ -90,6 +90,68 @@ std::string ContentChapterPage(int chapter, int paragraphs, const std::string& c
     return page + "</div>\n</body></html>\n";
 }
 
+std::string DlIndexPage(int page) {
+    // Half the chapters on each page, the next page linked by a relative address.
+    const int first = page == 1 ? 1 : DlSiteChapters / 2 + 1;
+    const int last = page == 1 ? DlSiteChapters / 2 : DlSiteChapters;
+    std::string html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>示例书</title></head>\n"
+                       "<body><div class=\"info\"><h1>示例书</h1></div>\n<div id=\"list\"><dl>\n"
+                       "<dt>《示例书》正文卷</dt>\n";
+    for (int n = first; n <= last; ++n) {
+        html += "<dd><a href=\"" + std::to_string(n) + ".html\">" + ChapterTitle(n) + "</a></dd>\n";
+    }
+    html += "</dl></div>\n<div class=\"listpage\">";
+    if (page == 1) {
+        html += "<a id=\"pager_next\" href=\"index_2.html\">下一页</a>";
+    } else {
+        html += "<a id=\"pager_prev\" href=\"index.html\">上一页</a>";
+    }
+    return html + "</div>\n</body></html>\n";
+}
+
+std::string DlChapterPage(int chapter, int page) {
+    std::string html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + ChapterTitle(chapter) +
+                       "</title></head>\n<body><div class=\"bookname\"><h1>" + ChapterTitle(chapter) + "（" +
+                       std::to_string(page) + "/2）</h1></div>\n<div id=\"content\">";
+    for (int p = 1; p <= 4; ++p) {
+        html += "&nbsp;&nbsp;&nbsp;&nbsp;" + Paragraph(chapter, (page - 1) * 4 + p) + "<br /><br />";
+        if (page == 1 && p == 2) {
+            html += std::string(DlSiteAdvert) + "<br /><br />";
+        }
+    }
+    html += "</div>\n<div class=\"bottem\">";
+    if (page == 1) {
+        html += "<a id=\"pager_next\" href=\"" + std::to_string(chapter) + "_2.html\">下一页</a>";
+    } else if (chapter < DlSiteChapters) {
+        html += "<a id=\"next_chapter\" href=\"" + std::to_string(chapter + 1) + ".html\">下一章</a>";
+    }
+    return html + "</div>\n</body></html>\n";
+}
+
+std::string DlSitePage(const std::string& path) {
+    const std::string root = DlSiteRoot;
+    if (path.compare(0, root.size(), root) != 0) {
+        return {};
+    }
+    const std::string name = path.substr(root.size());
+    if (name == "index.html" || name == "index_2.html") {
+        return GbkBytes(DlIndexPage(name == "index.html" ? 1 : 2));
+    }
+    std::size_t digits = 0;
+    while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') {
+        ++digits;
+    }
+    if (digits == 0 || digits > 4) {
+        return {};
+    }
+    const int chapter = std::stoi(name.substr(0, digits));
+    const std::string rest = name.substr(digits);
+    if (chapter < 1 || chapter > DlSiteChapters || (rest != ".html" && rest != "_2.html")) {
+        return {};
+    }
+    return GbkBytes(DlChapterPage(chapter, rest == ".html" ? 1 : 2));
+}
+
 std::string GbkBytes(const std::string& utf8) {
     iconv_t converter = iconv_open("GBK", "UTF-8");
     if (converter == reinterpret_cast<iconv_t>(-1)) {

@@ -15,6 +15,17 @@ std::string ListIndexPage(int entries, const std::string& chapterPrefix, const s
 std::string BookConChapterPage(int chapter, int paragraphs, const std::string& watermark);
 std::string ContentChapterPage(int chapter, int paragraphs, const std::string& charset = "utf-8");
 
+// The third site, in a layout the reader knows only from its layout file (layouts/ at the root): a
+// <div id="list"><dl><dd> index over two pages and chapters of two pages each, in GBK although they
+// declare UTF-8. The page at a path under DlSiteRoot, or empty for a path it does not have.
+inline constexpr char DlSiteRoot[] = "/book/dl/";
+inline constexpr int DlSiteChapters = 24;
+inline constexpr char DlSiteAdvert[] = "请记住本站域名：示例小说网，最快更新无错阅读！";
+std::string DlSitePage(const std::string& path);
+// Its pages as UTF-8, before they are turned into GBK.
+std::string DlIndexPage(int page);
+std::string DlChapterPage(int chapter, int page);
+
 std::string ChapterTitle(int chapter);
 std::string Paragraph(int chapter, int paragraph);
 std::string GbkBytes(const std::string& utf8);

@@ -1,0 +1,167 @@
+#include "layout_chapter.h"
+
+#include "markup_cleanup.h"
+#include "next_page.h"
+#include "text_between.h"
+#include "text_primitives.h"
+
+namespace Module1 {
+
+namespace {
+
+constexpr std::u16string_view LineBreak = u"\r\n";
+
+std::u16string TitleLinesFor(std::u16string_view chapterTitle) {
+    std::u16string lines;
+    lines.append(LineBreak).append(chapterTitle).append(LineBreak);
+    return lines;
+}
+
+// The first watermark span at or behind the body's start through the end of the first close behind
+// it; empty when there is none.
+std::u16string_view WatermarkText(std::u16string_view page, const ChapterRules& rules) {
+    if (!rules.watermark) {
+        return {};
+    }
+    const Position body = Find(1, page, rules.start);
+    const Position watermark = body > 0 ? Find(body, page, rules.watermark->open) : 0;
+    if (watermark == 0) {
+        return {};
+    }
+    const Position end = Find(watermark, page, rules.watermark->close);
+    const Position length = AddPositions(SubtractPositions(end, watermark), Length(rules.watermark->close));
+    return length > 0 ? CutView(page, watermark, length) : std::u16string_view();
+}
+
+bool HoldsAny(std::u16string_view line, const std::vector<std::u16string>& texts) {
+    for (const std::u16string& text : texts) {
+        if (line.find(text) != std::u16string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::u16string Body(std::u16string_view page, const ChapterRules& rules) {
+    if (rules.endFromPageStart) {
+        return TextBetween(page, rules.start, rules.end);
+    }
+    const Position start = Find(1, page, rules.start);
+    if (start == 0) {
+        return {};
+    }
+    const Position from = AddPositions(start, Length(rules.start));
+    const Position end = Find(from, page, rules.end);
+    return end > from ? Cut(page, from, end - from) : std::u16string();
+}
+
+// Lines holding any of the texts go, each with its line end.
+std::u16string WithoutLines(std::u16string_view text, const std::vector<std::u16string>& texts) {
+    std::u16string kept;
+    kept.reserve(text.size());
+    while (!text.empty()) {
+        const std::size_t end = text.find(u'\n');
+        const std::size_t next = end == std::u16string_view::npos ? text.size() : end + 1;
+        const std::u16string_view line = text.substr(0, next);
+        if (!HoldsAny(line, texts)) {
+            kept.append(line);
+        }
+        text.remove_prefix(next);
+    }
+    return kept;
+}
+
+// The watermark, then the replacements, in order.
+void Replaced(std::u16string& part, std::u16string_view watermark, const ChapterRules& rules) {
+    if (!watermark.empty()) {
+        // The whole watermark goes first: once its own tags are replaced it no longer occurs.
+        part = ReplaceAll(part, watermark, LineBreak);
+    }
+    for (const Replacement& step : rules.replacements) {
+        if (step.pattern) {
+            part = step.pattern->ReplaceAll(part, step.to);
+        } else if (!step.from.empty()) {
+            part = ReplaceAll(part, step.from, step.to);
+        }
+    }
+}
+
+// The layout's own steps, then what every body gets: its tags removed and its references decoded,
+// then the lines the layout removes (so that they are matched as the reader would read them).
+std::u16string CleanBody(std::u16string body, std::u16string_view watermark, const ChapterRules& rules) {
+    Replaced(body, watermark, rules);
+    RemoveMarkup(body);
+    if (!rules.removeLinesContaining.empty()) {
+        body = WithoutLines(body, rules.removeLinesContaining);
+    }
+    return body;
+}
+
+} // namespace
+
+const PageLayout* ChapterLayoutFor(std::u16string_view page, std::span<const PageLayout> layouts,
+                                   std::u16string_view address) {
+    const PageLayout* chosen = nullptr;
+    for (const PageLayout& layout : layouts) {
+        // A page of both built-in layouts is read by the later one.
+        if (layout.builtIn && AppliesToChapter(layout, page, address)) {
+            chosen = &layout;
+        }
+    }
+    if (chosen != nullptr) {
+        return chosen;
+    }
+    for (const PageLayout& layout : layouts) {
+        if (!layout.builtIn && AppliesToChapter(layout, page, address)) {
+            return &layout;
+        }
+    }
+    return nullptr;
+}
+
+std::u16string ChapterPageText(std::u16string_view page, std::u16string_view chapterTitle, const ChapterRules& rules) {
+    const std::u16string_view watermark = WatermarkText(page, rules);
+    std::u16string lines = TitleLinesFor(chapterTitle);
+    // The title comes from the chapter list, where it already is text: replacements may run over it,
+    // each part on its own, but it is not cleaned again, which would turn a title "&lt;" into "<".
+    if (rules.titleLines == TitleLines::ReplacedToo) {
+        Replaced(lines, watermark, rules);
+    }
+    return lines.append(CleanBody(Body(page, rules), watermark, rules));
+}
+
+std::u16string ChapterContinuationText(std::u16string_view page, const ChapterRules& rules) {
+    return CleanBody(Body(page, rules), WatermarkText(page, rules), rules);
+}
+
+std::u16string ExtractChapterText(std::u16string_view page, std::u16string_view chapterTitle,
+                                  std::span<const PageLayout> layouts, std::u16string_view address) {
+    const PageLayout* layout = ChapterLayoutFor(page, layouts, address);
+    return layout != nullptr ? ChapterPageText(page, chapterTitle, *layout->chapter) : std::u16string();
+}
+
+ChapterReading::ChapterReading(std::u16string_view firstPage, std::u16string_view chapterTitle,
+                               std::span<const PageLayout> layouts, std::u16string_view address)
+    : layout_(ChapterLayoutFor(firstPage, layouts, address)) {
+    if (layout_ != nullptr) {
+        text_ = ChapterPageText(firstPage, chapterTitle, *layout_->chapter);
+        nextPage_ = ChapterNextPage(firstPage, *layout_);
+    }
+}
+
+bool ChapterReading::AddPage(std::u16string_view page) {
+    nextPage_.clear();
+    if (layout_ == nullptr || Find(1, page, layout_->chapter->start) == 0) {
+        return false;
+    }
+    const std::u16string part = ChapterContinuationText(page, *layout_->chapter);
+    // Each page's text starts on a line of its own.
+    if (!part.empty() && !text_.empty() && text_.back() != u'\n' && part.front() != u'\r' && part.front() != u'\n') {
+        text_.append(LineBreak);
+    }
+    text_.append(part);
+    nextPage_ = ChapterNextPage(page, *layout_);
+    return true;
+}
+
+} // namespace Module1

@@ -1,0 +1,40 @@
+#include "next_page.h"
+
+#include "markup_cleanup.h"
+#include "text_primitives.h"
+
+namespace Module1 {
+
+std::u16string NextPageAddress(std::u16string_view page, const AddressMarkers& markers) {
+    if (markers.open.empty() || markers.close.empty()) {
+        return {};
+    }
+    const Position open = Find(1, page, markers.open);
+    if (open == 0) {
+        return {};
+    }
+    const Position start = AddPositions(open, Length(markers.open));
+    const Position close = Find(start, page, markers.close);
+    if (close == 0) {
+        return {};
+    }
+    const std::u16string_view written = TrimSpacesView(CutView(page, start, close - start));
+    // Markers that miss the link they were written for catch a stretch of the page instead; following
+    // that would fetch nonsense.
+    if (written.empty() || written.find_first_of(u"<>\"\r\n\t") != std::u16string_view::npos) {
+        return {};
+    }
+    std::u16string address(written);
+    DecodeReferences(address);
+    return address;
+}
+
+std::u16string IndexNextPage(std::u16string_view page, const PageLayout& layout) {
+    return layout.indexNextPage ? NextPageAddress(page, *layout.indexNextPage) : std::u16string();
+}
+
+std::u16string ChapterNextPage(std::u16string_view page, const PageLayout& layout) {
+    return layout.chapterNextPage ? NextPageAddress(page, *layout.chapterNextPage) : std::u16string();
+}
+
+} // namespace Module1

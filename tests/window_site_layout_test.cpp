@@ -1,0 +1,167 @@
+#include "loopback_server.h"
+#include "sample_pages.h"
+#include "site_layouts.h"
+#include "window_harness.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace SamplePages;
+
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// The reader with the layout files that ship with it, and the sample site's third site, served as the
+// sample site serves it.
+class ThirdSite : public testing::Test {
+protected:
+    void SetUp() override {
+        // The site is GBK, as its layout says: so are the pages added here.
+        const auto serve = [this](const std::string& path, const std::string& utf8, int status = 200) {
+            server_.Serve(path, GbkBytes(utf8), "text/html", status);
+        };
+        // A chapter whose second page is not there, and one whose second page cannot be reached.
+        serve("/book/dl/missing.html",
+              "<div id=\"content\">上半章<br /></div><a id=\"pager_next\" href=\"missing_2.html\">下一页</a>");
+        serve("/book/dl/missing_2.html", "<html>404 页面不存在</html>", 404);
+        serve("/book/dl/unreachable.html",
+              "<div id=\"content\">上半章<br /></div>"
+              "<a id=\"pager_next\" href=\"http://127.0.0.1:1/book/dl/2_2.html\">下一页</a>");
+        serve("/book/dl/broken.html", "<div id=\"list\"><dl><dd><a href=\"missing.html\">缺页的一章</a></dd>"
+                                      "<dd><a href=\"unreachable.html\">连不上的一章</a></dd>"
+                                      "<dd><a href=\"slow.html\">慢的一章</a></dd>"
+                                      "<dd><a href=\"1.html\">第一章</a></dd></dl></div>");
+        // Second pages held back, so that a newer open can come while they load.
+        serve("/book/dl/slow.html",
+              "<div id=\"list\"><dl><dd><a href=\"s1.html\">慢目录</a></dd></dl></div>"
+              "<div id=\"content\">慢章上半</div><a id=\"pager_next\" href=\"slow_2.html\">下一页</a>");
+        heldSecondPage_ =
+            &server_.ServeHeld("/book/dl/slow_2.html",
+                               GbkBytes("<div id=\"list\"><dl><dd><a href=\"s2.html\">慢目录二</a></dd></dl></div>"
+                                        "<div id=\"content\">慢章下半</div>"),
+                               "text/html");
+        server_.server.Get(R"(/book/dl/.*)", [](const httplib::Request& request, httplib::Response& response) {
+            const std::string page = DlSitePage(request.path);
+            response.status = page.empty() ? 404 : 200;
+            response.set_content(page, "text/html");
+        });
+        server_.Start();
+
+        const SiteLayouts site = ReadSiteLayouts(QStringLiteral(READER_LAYOUTS_DIR));
+        ASSERT_EQ(site.faults, QStringList());
+        ReaderSettings settings = WindowHarness::TestSettings();
+        settings.layouts = site.layouts;
+        form_ = &harness_.Start(settings);
+    }
+
+    // As a reader does it: type the address, click 阅读.
+    void Read(const std::string& path) {
+        form_->Text2->clear();
+        QTest::keyClicks(form_->Text2, Q(server_.Url(path)));
+        QTest::mouseClick(form_->Command2, Qt::LeftButton);
+    }
+
+    void ClickChapter(int row) {
+        const QModelIndex index = form_->List1->model()->index(row, 0);
+        form_->List1->scrollTo(index);
+        QTest::mouseClick(form_->List1->viewport(), Qt::LeftButton, {}, form_->List1->visualRect(index).center());
+    }
+
+    long Fetched(const std::string& path) {
+        const auto paths = server_.Paths();
+        return std::count(paths.begin(), paths.end(), path);
+    }
+
+    LoopbackServer server_;
+    Latch* heldSecondPage_ = nullptr;
+    WindowHarness harness_;
+    Form1* form_ = nullptr;
+};
+
+TEST_F(ThirdSite, TwoPageIndexFillsOneListAndTheCounterCountsOn) {
+    Read("/book/dl/index.html");
+    ASSERT_EQ(form_->List1->count(), DlSiteChapters);
+    ASSERT_EQ(form_->List2->count(), DlSiteChapters);
+    EXPECT_EQ(form_->List1->text(0), Q(ChapterTitle(1)))
+        << "GBK pages that declare UTF-8 decode by the layout's charset";
+    EXPECT_EQ(form_->List1->text(DlSiteChapters - 1), Q(ChapterTitle(DlSiteChapters)));
+    EXPECT_EQ(form_->List2->text(0), QStringLiteral("1.html")) << "the first page's addresses stay as written";
+    EXPECT_EQ(form_->List2->text(DlSiteChapters / 2), Q(server_.Url("/book/dl/13.html")))
+        << "a later page's addresses belong to that page";
+    EXPECT_EQ(form_->Label13->text(), QString::number(DlSiteChapters));
+    EXPECT_EQ(form_->Label2->text(), QStringLiteral("共计：小说16本  文章%1条").arg(DlSiteChapters));
+    EXPECT_EQ(Fetched("/book/dl/index_2.html"), 1);
+    EXPECT_EQ(Fetched("/book/dl/index.html"), 1) << "page 2 links back to page 1, which is not fetched again";
+    EXPECT_TRUE(harness_.failures.isEmpty()) << harness_.failures.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ThirdSite, TwoPageChapterIsShownWholeWithoutItsAdvert) {
+    Read("/book/dl/index.html");
+    ClickChapter(DlSiteChapters / 2); // chapter 13, listed on the index's second page
+    EXPECT_EQ(form_->Label3->text(), QStringLiteral("本文章节内容标题：") + Q(ChapterTitle(13)));
+    const QString text = form_->Text4->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("\n") + Q(ChapterTitle(13)) + QStringLiteral("\n")))
+        << text.toStdString();
+    for (int p = 1; p <= 8; ++p) {
+        EXPECT_TRUE(text.contains(QStringLiteral("　　") + Q(Paragraph(13, p)))) << "paragraph " << p;
+    }
+    EXPECT_FALSE(text.contains(Q(DlSiteAdvert)));
+    EXPECT_FALSE(text.contains(QStringLiteral("&nbsp;")));
+    EXPECT_FALSE(text.contains(QStringLiteral("<br")));
+    EXPECT_EQ(Fetched("/book/dl/13_2.html"), 1);
+    EXPECT_EQ(Fetched("/book/dl/14.html"), 0) << "the next chapter's link is no next page";
+    EXPECT_TRUE(harness_.failures.isEmpty()) << harness_.failures.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ThirdSite, AFailingSecondPageFailsTheWholeChapter) {
+    Read("/book/dl/index.html");
+    ClickChapter(0);
+    const QString shown = form_->Text4->toPlainText();
+    ASSERT_TRUE(shown.contains(Q(Paragraph(1, 1))));
+
+    Read("/book/dl/broken.html");
+    ASSERT_EQ(form_->List1->count(), 4);
+    for (int row : {0, 1}) { // a second page that is not there, one that cannot be reached
+        harness_.failures.clear();
+        ClickChapter(row);
+        ASSERT_EQ(harness_.failures.size(), 1) << row;
+        EXPECT_TRUE(harness_.failures.front().contains(QStringLiteral("本章第 2 页")))
+            << harness_.failures.front().toStdString();
+        EXPECT_TRUE(harness_.failures.front().contains(QStringLiteral("整章没有显示")));
+        EXPECT_EQ(form_->Text4->toPlainText(), shown) << "never half a chapter";
+    }
+}
+
+TEST_F(ThirdSite, ANewerIndexOpenWinsWhileALaterIndexPageLoads) {
+    WhileHeld(form_, *heldSecondPage_, [this] {
+        Read("/book/dl/index.html");
+        return true;
+    });
+    Read("/book/dl/slow.html");
+    EXPECT_EQ(form_->List1->count(), DlSiteChapters);
+    EXPECT_EQ(form_->List1->text(0), Q(ChapterTitle(1))) << "nothing of the older index stays";
+    EXPECT_EQ(form_->Label13->text(), QString::number(DlSiteChapters));
+    EXPECT_EQ(form_->Label2->text(), QStringLiteral("共计：小说16本  文章%1条").arg(DlSiteChapters));
+    EXPECT_TRUE(harness_.failures.isEmpty());
+}
+
+TEST_F(ThirdSite, ANewerChapterOpenWinsWhileALaterChapterPageLoads) {
+    Read("/book/dl/broken.html");
+    ASSERT_EQ(form_->List1->count(), 4);
+    WhileHeld(form_, *heldSecondPage_, [this] {
+        ClickChapter(3);
+        return true;
+    });
+    ClickChapter(2); // its second page is held back
+    const QString text = form_->Text4->toPlainText();
+    EXPECT_TRUE(text.contains(Q(Paragraph(1, 1)))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("慢章")));
+    EXPECT_EQ(form_->Label3->text(), QStringLiteral("本文章节内容标题：第一章"));
+    EXPECT_TRUE(harness_.failures.isEmpty());
+}
+
+} // namespace
