@@ -294,10 +294,16 @@ void ServeWithoutCopies(LoopbackServer& server, const std::string& path, const s
     });
 }
 
-TEST(FillMemory, AnOpenTakesAtMostThreeTimesThePagesBytes) {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's own bookkeeping dwarfs what is measured";
+constexpr bool Sanitized = true;
 #else
+constexpr bool Sanitized = false;
+#endif
+
+TEST(FillMemory, AnOpenTakesAtMostThreeTimesThePagesBytes) {
+    if (Sanitized) {
+        GTEST_SKIP() << "the sanitizer's own bookkeeping dwarfs what is measured";
+    }
     // Large enough that what the window spends once, whatever the page, is small beside it.
     static const std::string page = TitledCellIndexPage(500000); // about 40 MB
     LoopbackServer server;
@@ -315,7 +321,6 @@ TEST(FillMemory, AnOpenTakesAtMostThreeTimesThePagesBytes) {
     ASSERT_EQ(form.List1->count(), 500000);
     const long peak = StatusKb("VmHWM") - before;
     EXPECT_LE(peak * 1000.0, 3.0 * page.size()) << peak << " kB for a page of " << page.size() / 1000 << " kB";
-#endif
 }
 
 } // namespace
