@@ -14,6 +14,7 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libcurl4-ope
           libbenchmark-dev libcpp-httplib-dev libicu-dev libfontconfig-dev fonts-noto-cjk xvfb xauth clang clang-format
           libclang-rt-14-dev git xdg-utils
           librsvg2-bin desktop-file-utils appstream dpkg-dev file # icon sizes; install and package checks
+          libzip-dev epubcheck # book files and their check
           python3 # the named character references are generated from its html.entities
           qt6-base-private-dev at-spi2-core dbus python3-pyatspi gir1.2-atspi-2.0) # accessibility tests and bench
 
@@ -73,6 +74,7 @@ bench)
     build build-bench -DREADER_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo # as the reader ships
     ./build-bench/bench/parsing_bench
     ./build-bench/bench/decode_bench
+    ./build-bench/bench/book_download_bench
     # The fill benchmark opens a page with accessibility on as well, so it gets a session bus and the
     # accessibility bus on it, which is ended once the benchmarks are done.
     xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb dbus-run-session -- sh -c \

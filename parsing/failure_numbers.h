@@ -26,6 +26,16 @@ inline constexpr int32_t ChapterPageFailed = 1910;
 inline constexpr int32_t ChapterPageWithoutText = 1911;
 // A chapter runs over more pages than its layout's cap; the chapter is not shown.
 inline constexpr int32_t ChapterPagesOverCap = 1912;
+// Whole-book downloads: the chapter cache folder cannot be created or written.
+inline constexpr int32_t CacheUnwritable = 1920;
+// The book's target folder is read-only or not the user's to write.
+inline constexpr int32_t TargetUnwritable = 1921;
+// The disk of the book's target folder is full.
+inline constexpr int32_t TargetFull = 1922;
+// The book file could not be written for another reason (named in the message).
+inline constexpr int32_t WriteFailed = 1923;
+// The reader cancelled the writing of the book.
+inline constexpr int32_t WriteCancelled = 1924;
 // The web browser for the home page could not be started.
 inline constexpr int32_t BrowserLaunch = 1950;
 } // namespace FailureNumber

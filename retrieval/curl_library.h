@@ -26,7 +26,10 @@ namespace MIYXMLHTTP {
     X(url_set)                                                                                                         \
     X(url_get)                                                                                                         \
     X(url_cleanup)                                                                                                     \
-    X(free)
+    X(free)                                                                                                            \
+    X(multi_setopt)                                                                                                    \
+    X(multi_socket_action)                                                                                             \
+    X(getdate)
 
 // The calls, bound when a page or an address first needs them rather than when the program starts:
 // libcurl and the libraries it brings in cost every start-up several milliseconds before the window

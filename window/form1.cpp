@@ -2,6 +2,7 @@
 // and shows its failure through these few members.
 #include "form1.h"
 
+#include "book_downloads.h"
 #include "entry_choice.h"
 #include "fetch_page_text.h"
 #include "text_conversion.h"
@@ -16,6 +17,7 @@ Form1::Form1(ReaderSettings settings, Form1Seams seams, QWidget* parent)
     ConnectHandlers();
     NameControls();
     ConnectKeyboard();
+    new BookDownloads(*this); // the chapter list's 下载全书… and Ctrl+S
 }
 
 void Form1::ConnectHandlers() {

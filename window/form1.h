@@ -87,6 +87,16 @@ public:
     void Label6_Click();
     void Label7_Click();
 
+    // The book whose chapters the lists hold, complete once a fill has ended: its title is the
+    // catalogue's for a catalogue pick, otherwise the index page's <title>.
+    struct Book {
+        QString title;
+        QString indexAddress;
+        bool complete = false;
+    };
+    const Book& ListedBook() const { return listedBook_; }
+    const ReaderSettings& Settings() const { return settings_; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -136,4 +146,5 @@ private:
     StoreCaption chapterCounter_{QStringLiteral("0")};
     StoreList catalogueAddresses_;
     QString indexAddress_; // the index page that filled the chapter lists
+    Book listedBook_;
 };

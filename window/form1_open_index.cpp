@@ -4,6 +4,7 @@
 #include "chapter_index.h"
 #include "layout_index.h"
 #include "list_entries.h"
+#include "page_title.h"
 #include "text_conversion.h"
 #include "text_primitives.h"
 
@@ -40,6 +41,7 @@ void Form1::EmptyChapterLists() {
     List1->clear();
     List2->clear();
     Label13->SetCaption(QString::number(0));
+    listedBook_ = Book{};
 }
 
 bool Form1::OpenIndexPage(const OpenSequence::Token& open) {
@@ -57,6 +59,9 @@ bool Form1::OpenIndexPage(const OpenSequence::Token& open) {
     // An index over several pages goes on growing the same list, the counter counting on.
     if (layout != nullptr && open.IsCurrent()) {
         MIYXMLHTTP::ReadFurtherIndexPages(*page, *layout, FetchPageAt(open, pump), entries);
+    }
+    if (open.IsCurrent()) {
+        listedBook_ = Book{ToQString(PageTitle(page->text)), indexAddress_, true};
     }
     return open.IsCurrent();
 }
@@ -92,6 +97,7 @@ void Form1::List3_Click() {
             if (!OpenIndexPage(open)) {
                 return;
             }
+            listedBook_.title = EntryAt(List3, SelectedIndex(List3));
             Frame5->lower();
             Label2->SetCaption(QStringLiteral("正在阅读： ") + EntryAt(List3, SelectedIndex(List3)) +
                                QStringLiteral(" ‖ 共") + Label13->Caption() + QStringLiteral("章"));

@@ -152,20 +152,31 @@ std::string DlSitePage(const std::string& path) {
     return GbkBytes(DlChapterPage(chapter, rest == ".html" ? 1 : 2));
 }
 
-std::string GbkBytes(const std::string& utf8) {
-    iconv_t converter = iconv_open("GBK", "UTF-8");
+namespace {
+
+std::string Converted(const std::string& bytes, const char* to, const char* from, bool strict) {
+    iconv_t converter = iconv_open(to, from);
     if (converter == reinterpret_cast<iconv_t>(-1)) {
-        throw std::runtime_error("no GBK converter");
+        throw std::runtime_error(std::string("no converter to ") + to);
     }
-    std::string out(utf8.size() * 2, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    char* to = out.data();
+    std::string out(bytes.size() * 2 + 4, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    char* toBytes = out.data();
     std::size_t outLeft = out.size();
-    iconv(converter, &in, &inLeft, &to, &outLeft);
+    const std::size_t result = iconv(converter, &in, &inLeft, &toBytes, &outLeft);
     iconv_close(converter);
+    if (strict && (result == static_cast<std::size_t>(-1) || inLeft > 0)) {
+        return {};
+    }
     out.resize(out.size() - outLeft);
     return out;
 }
+
+} // namespace
+
+std::string GbkBytes(const std::string& utf8) { return Converted(utf8, "GBK", "UTF-8", false); }
+
+std::string Utf8FromGb18030(const std::string& gb18030) { return Converted(gb18030, "UTF-8", "GB18030", true); }
 
 } // namespace SamplePages

@@ -29,5 +29,7 @@ std::string DlChapterPage(int chapter, int page);
 std::string ChapterTitle(int chapter);
 std::string Paragraph(int chapter, int paragraph);
 std::string GbkBytes(const std::string& utf8);
+// The other way, from GB18030; empty when the bytes are not valid GB18030.
+std::string Utf8FromGb18030(const std::string& gb18030);
 
 } // namespace SamplePages

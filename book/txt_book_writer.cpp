@@ -1,0 +1,104 @@
+#include "txt_book_writer.h"
+
+#include "book_file.h"
+#include "failure.h"
+#include "failure_numbers.h"
+#include "utf.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+namespace {
+
+constexpr std::string_view Indent = "\u3000\u3000";
+constexpr std::size_t PumpEvery = 64; // chapters between two looks at the window's events
+
+// The text goes out in UTF-8 as it is, or through iconv into GB18030, which holds every character.
+class TxtOut {
+public:
+    TxtOut(TempBookFile& file, TxtEncoding encoding) : file_(file) {
+        if (encoding == TxtEncoding::Gb18030) {
+            converter_ = ::iconv_open("GB18030", "UTF-8");
+            if (converter_ == reinterpret_cast<iconv_t>(-1)) {
+                throw Failure(FailureNumber::WriteFailed, "书没有保存：系统不支持 GB18030 编码。");
+            }
+            converted_.resize(64 * 1024);
+        }
+    }
+    ~TxtOut() {
+        if (converter_ != reinterpret_cast<iconv_t>(-1)) {
+            ::iconv_close(converter_);
+        }
+    }
+    TxtOut(const TxtOut&) = delete;
+    TxtOut& operator=(const TxtOut&) = delete;
+
+    void Put(std::string_view utf8) {
+        if (converter_ == reinterpret_cast<iconv_t>(-1)) {
+            file_.Write(utf8);
+            return;
+        }
+        char* in = const_cast<char*>(utf8.data());
+        std::size_t inLeft = utf8.size();
+        while (inLeft > 0) {
+            char* out = converted_.data();
+            std::size_t outLeft = converted_.size();
+            const std::size_t result = ::iconv(converter_, &in, &inLeft, &out, &outLeft);
+            file_.Write(std::string_view(converted_.data(), converted_.size() - outLeft));
+            if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
+                // Only malformed UTF-8 gets here, and the cache holds none: skip the byte rather than stop.
+                ++in;
+                --inLeft;
+            }
+        }
+    }
+
+private:
+    TempBookFile& file_;
+    iconv_t converter_ = reinterpret_cast<iconv_t>(-1);
+    std::string converted_;
+};
+
+} // namespace
+
+MissingChapters WriteTxtBook(const BookSource& book, const std::filesystem::path& target, TxtEncoding encoding,
+                             const WritePump& pump) {
+    TempBookFile file(target);
+    TxtOut out(file, encoding);
+    MissingChapters missing;
+    std::string chunk;
+    chunk.append(MIYXMLHTTP::ToUtf8(book.title)).append("\n\n");
+    std::string stored;
+    for (std::size_t i = 0; i < book.chapters.size(); ++i) {
+        const MIYXMLHTTP::BookChapter& chapter = book.chapters[i];
+        if (i > 0) {
+            chunk.push_back('\n');
+        }
+        chunk.append(HeadingText(chapter, i)).append("\n\n");
+        const std::optional<std::string_view> text =
+            book.cache.Read(static_cast<int32_t>(i + 1), MIYXMLHTTP::ToUtf8(chapter.address), stored);
+        if (!text) {
+            missing.push_back(i);
+            chunk.append(GapLine(chapter)).push_back('\n');
+        } else if (!text->empty()) {
+            // The cache holds one trimmed paragraph a line, so a paragraph needs only its indent.
+            std::size_t start = 0;
+            while (start < text->size()) {
+                std::size_t end = text->find('\n', start);
+                if (end == std::string_view::npos) {
+                    end = text->size();
+                }
+                chunk.append(Indent).append(text->substr(start, end - start)).push_back('\n');
+                start = end + 1;
+            }
+        }
+        out.Put(chunk);
+        chunk.clear();
+        if (pump && (i + 1) % PumpEvery == 0 && !pump()) {
+            throw Failure(FailureNumber::WriteCancelled, "已取消保存，没有写入任何文件。");
+        }
+    }
+    file.Commit();
+    return missing;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "page_layout.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace Module1 {
+
+// What one fetched page of a chapter gives: its part of the chapter's text and, when the chapter goes on
+// over another page, that page's address as the page wrote it (the caller resolves it against the page's
+// own address and never follows one twice), and how many pages a chapter of this site may have at most.
+struct ChapterPagePart {
+    std::u16string text;
+    std::optional<std::u16string> nextPageAddress;
+    int32_t pageCap = 50;
+};
+
+// Reads one page of a chapter; pageNumber counts from 1. Stateless, so that many chapters can be read
+// at once, each a page at a time.
+using ChapterPageRule = std::function<ChapterPagePart(std::u16string_view page, std::u16string_view pageAddress,
+                                                      std::u16string_view chapterTitle, int32_t pageNumber)>;
+
+// The built-in layouts: the chapter text without its leading title lines, and never a next page.
+ChapterPagePart SinglePageChapter(std::u16string_view page, std::u16string_view pageAddress,
+                                  std::u16string_view chapterTitle, int32_t pageNumber);
+
+// The site layouts, the reader's own files among them: the layout that reads the page gives the text
+// (its first page without the title lines, a later page its body alone), the next page's address by its
+// chapterNextPage markers, and its chapterPageCap. The layouts must outlive the rule.
+ChapterPageRule LayoutChapterPages(std::span<const PageLayout> layouts);
+
+} // namespace Module1

@@ -1,0 +1,361 @@
+#include "book_download.h"
+
+#include "address.h"
+#include "chapter_paragraphs.h"
+#include "charset.h"
+#include "failure.h"
+#include "page_trail.h"
+#include "retry_after.h"
+#include "utf.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace MIYXMLHTTP {
+
+namespace {
+
+using Clock = TransferEngine::Clock;
+using std::chrono::milliseconds;
+
+// The host and port of an address already checked to be http or https; the name without port is what
+// per-site limits are given for.
+std::string_view HostAndPort(std::string_view address) {
+    std::size_t start = address.find("://");
+    start = start == std::string_view::npos ? 0 : start + 3;
+    const std::size_t end = address.find_first_of("/?#", start);
+    std::string_view host = address.substr(start, end == std::string_view::npos ? end : end - start);
+    if (const std::size_t at = host.rfind('@'); at != std::string_view::npos) {
+        host.remove_prefix(at + 1);
+    }
+    return host;
+}
+
+std::string_view HostName(std::string_view hostAndPort) {
+    if (hostAndPort.starts_with('[')) {
+        return hostAndPort.substr(0, hostAndPort.find(']') + 1);
+    }
+    return hostAndPort.substr(0, hostAndPort.find(':'));
+}
+
+bool Retriable(long status) { return status >= 500 || status == 408 || status == 425 || status == 429; }
+
+} // namespace
+
+BookDownload::BookDownload(TransferEngine& engine, const ChapterCache& cache, std::vector<BookChapter> chapters,
+                           DownloadOptions options, Module1::ChapterPageRule rule)
+    : engine_(engine), cache_(cache), chapters_(std::move(chapters)), options_(std::move(options)),
+      rule_(std::move(rule)), progress_(chapters_.size()) {}
+
+BookDownload::~BookDownload() { Cancel(); }
+
+std::size_t BookDownload::HostOf(const std::string& address) {
+    const std::string_view key = HostAndPort(address);
+    for (std::size_t h = 0; h < hosts_.size(); ++h) {
+        if (hosts_[h].name == key) {
+            return h;
+        }
+    }
+    Host host;
+    host.name = key;
+    const auto limits = options_.perHost.find(std::string(HostName(key)));
+    host.limits = limits != options_.perHost.end() ? limits->second : options_.limits;
+    host.limits.connections = std::max(1, host.limits.connections);
+    host.limits.pacingMinMs = std::max(0, host.limits.pacingMinMs);
+    host.limits.pacingMaxMs = std::max(host.limits.pacingMinMs, host.limits.pacingMaxMs);
+    if (options_.charsetFor) {
+        host.charset = options_.charsetFor(FromUtf8(address));
+    }
+    hosts_.push_back(std::move(host));
+    return hosts_.size() - 1;
+}
+
+void BookDownload::SetState(std::size_t index, ChapterState state) {
+    const auto counter = [this](ChapterState s) -> int32_t& {
+        switch (s) {
+        case ChapterState::Waiting:
+            return counts_.waiting;
+        case ChapterState::Fetching:
+            return counts_.fetching;
+        case ChapterState::Done:
+            return counts_.done;
+        case ChapterState::Failed:
+            break;
+        }
+        return counts_.failed;
+    };
+    --counter(progress_[index].state);
+    ++counter(state);
+    progress_[index].state = state;
+}
+
+void BookDownload::Start() {
+    cancelled_ = false;
+    cacheFailure_.clear();
+    counts_ = DownloadCounts{};
+    counts_.waiting = static_cast<int32_t>(chapters_.size());
+    for (std::size_t i = 0; i < chapters_.size(); ++i) {
+        Progress& p = progress_[i];
+        p = Progress{};
+        try {
+            p.pageAddress = CheckedWebAddress(chapters_[i].address).Text();
+        } catch (const Failure&) {
+            p.reason = "章节地址不是以 http:// 或 https:// 开头的网址，无法下载";
+            SetState(i, ChapterState::Failed);
+            continue;
+        }
+        if (cache_.Has(static_cast<int32_t>(i + 1), p.pageAddress)) {
+            SetState(i, ChapterState::Done);
+            ++counts_.fromCache;
+            continue;
+        }
+        p.host = HostOf(p.pageAddress);
+        hosts_[p.host].ready.insert(i);
+    }
+    finishOwed_ = true;
+    for (std::size_t h = 0; h < hosts_.size(); ++h) {
+        Pump(h);
+    }
+    Notify();
+}
+
+void BookDownload::Cancel() {
+    if (cancelled_) {
+        return;
+    }
+    cancelled_ = true;
+    finishOwed_ = false;
+    for (std::size_t i = 0; i < progress_.size(); ++i) {
+        Progress& p = progress_[i];
+        if (p.transfer != 0) {
+            engine_.Cancel(p.transfer);
+            p.transfer = 0;
+        }
+        if (p.wake != 0) {
+            engine_.CancelWake(p.wake);
+            p.wake = 0;
+        }
+        if (p.state == ChapterState::Fetching) {
+            SetState(i, ChapterState::Waiting);
+        }
+        p.text.clear();
+        p.text.shrink_to_fit();
+    }
+    for (Host& host : hosts_) {
+        if (host.wake != 0) {
+            engine_.CancelWake(host.wake);
+            host.wake = 0;
+        }
+        host.ready.clear();
+        host.active = 0;
+    }
+    if (changed_) {
+        changed_();
+    }
+}
+
+void BookDownload::RetryFailed() {
+    if (cancelled_) {
+        return;
+    }
+    std::vector<std::size_t> touched;
+    for (std::size_t i = 0; i < progress_.size(); ++i) {
+        Progress& p = progress_[i];
+        if (p.state != ChapterState::Failed || p.pageAddress.empty()) {
+            continue; // an address that is no web address fails again for the same reason
+        }
+        p.attempts = 0;
+        p.reason.clear();
+        p.pages = 0;
+        p.text.clear();
+        p.trail.reset();
+        p.pageAddress = ToUtf8(chapters_[i].address);
+        SetState(i, ChapterState::Waiting);
+        hosts_[p.host].ready.insert(i);
+        touched.push_back(p.host);
+    }
+    finishOwed_ = true;
+    for (const std::size_t h : touched) {
+        Pump(h);
+    }
+    Notify();
+}
+
+std::chrono::milliseconds BookDownload::Gap(const Host& host) {
+    std::uniform_int_distribution<int> gap(host.limits.pacingMinMs, host.limits.pacingMaxMs);
+    return milliseconds(gap(random_));
+}
+
+void BookDownload::Pump(std::size_t h) {
+    while (!cancelled_ && !hosts_[h].ready.empty() && hosts_[h].active < hosts_[h].limits.connections) {
+        Host& host = hosts_[h];
+        const Clock::time_point now = Clock::now();
+        if (now < host.nextStart) {
+            if (host.wake == 0) {
+                host.wake = engine_.After(std::chrono::ceil<milliseconds>(host.nextStart - now), [this, h] {
+                    hosts_[h].wake = 0;
+                    Pump(h);
+                });
+            }
+            return;
+        }
+        const std::size_t index = *host.ready.begin();
+        host.ready.erase(host.ready.begin());
+        host.nextStart = now + Gap(host);
+        StartPage(index);
+    }
+}
+
+void BookDownload::StartPage(std::size_t index) {
+    Progress& p = progress_[index];
+    SetState(index, ChapterState::Fetching);
+    ++hosts_[p.host].active;
+    try {
+        p.transfer = engine_.Start(p.pageAddress, [this, index](TransferResult& result) { PageDone(index, result); });
+    } catch (const Failure& failure) {
+        --hosts_[p.host].active;
+        PageFailed(index, failure.description(), true);
+    }
+}
+
+void BookDownload::PageDone(std::size_t index, TransferResult& result) {
+    Progress& p = progress_[index];
+    if (cancelled_ || p.transfer == 0) {
+        return;
+    }
+    p.transfer = 0;
+    const std::size_t h = p.host;
+    --hosts_[h].active;
+    counts_.bytes += result.body.size();
+    if (result.code != CURLE_OK) {
+        PageFailed(index, result.failure, false);
+    } else if (result.status == 429 || result.status == 503) {
+        Host& host = hosts_[h];
+        const milliseconds asked =
+            RetryAfterDelay(result.retryAfter, std::time(nullptr)).value_or(std::chrono::seconds(0));
+        host.nextStart = std::max(host.nextStart, Clock::now() + asked);
+        // For the rest of the download: fewer transfers at once and longer gaps.
+        if (!host.slowed) {
+            host.slowed = true;
+            slowedHosts_.push_back(host.name);
+        }
+        constexpr int LongestGapMs = 30'000; // a host that keeps refusing is still asked now and then
+        host.limits.connections = std::max(1, host.limits.connections / 2);
+        host.limits.pacingMinMs = std::min(LongestGapMs, std::max(options_.slowedGapMs, host.limits.pacingMinMs * 2));
+        host.limits.pacingMaxMs =
+            std::min(LongestGapMs, std::max(host.limits.pacingMinMs, host.limits.pacingMaxMs * 2));
+        PageFailed(index, "网站暂时拒绝下载（HTTP " + std::to_string(result.status) + "，请求过于频繁或服务器繁忙）",
+                   false, asked);
+    } else if (result.status >= 400) {
+        PageFailed(index, "网站返回错误 HTTP " + std::to_string(result.status), !Retriable(result.status));
+    } else {
+        const std::string& declared = hosts_[h].charset;
+        const Charset charset = declared.empty() ? ChooseCharset(result.body, result.contentType)
+                                                 : ChooseCharset({}, "text/html; charset=" + declared);
+        const std::u16string page = result.body.empty() ? std::u16string() : DecodeBody(result.body, charset);
+        std::string().swap(result.body); // the page text is all that is kept of it
+        const std::u16string pageAddress = FromUtf8(p.pageAddress);
+        Module1::ChapterPagePart part = rule_(page, pageAddress, chapters_[index].title, p.pages + 1);
+        const bool blank = std::all_of(part.text.begin(), part.text.end(), [](char16_t c) {
+            return c == u' ' || c == u'\r' || c == u'\n' || c == u'\u3000';
+        });
+        if (blank && !part.nextPageAddress) {
+            PageFailed(index, "网页中没有找到章节正文", false);
+        } else {
+            if (!p.text.empty()) {
+                p.text.push_back(u'\n');
+            }
+            p.text.append(part.text);
+            ++p.pages;
+            if (part.nextPageAddress) {
+                if (!p.trail) {
+                    p.trail = std::make_unique<PageTrail>(chapters_[index].address, part.pageCap);
+                }
+                p.trail->Arrived(result.effectiveAddress.empty() ? pageAddress : FromUtf8(result.effectiveAddress));
+                const std::optional<std::u16string> next = p.trail->Next(*part.nextPageAddress);
+                if (!next) {
+                    PageFailed(index,
+                               p.trail->Capped() ? "章节超过网站版式允许的 " + std::to_string(part.pageCap) + " 页"
+                                                 : "章节下一页的地址无效，或指向已下载过的页面",
+                               true);
+                } else {
+                    p.pageAddress = ToUtf8(*next);
+                    p.attempts = 0; // each page has its own retries
+                    hosts_[h].ready.insert(index);
+                }
+            } else {
+                Complete(index);
+            }
+        }
+    }
+    if (!cancelled_) {
+        Pump(h);
+    }
+    Notify();
+}
+
+void BookDownload::PageFailed(std::size_t index, std::string reason, bool permanent, milliseconds atLeast) {
+    Progress& p = progress_[index];
+    ++p.attempts;
+    if (permanent || p.attempts > options_.retries) {
+        p.reason = std::move(reason);
+        if (p.attempts > 1) {
+            p.reason += "（已尝试 " + std::to_string(p.attempts) + " 次）";
+        }
+        if (p.pages > 0) {
+            p.reason += "；本章第 " + std::to_string(p.pages + 1) + " 页";
+        }
+        p.text.clear();
+        p.text.shrink_to_fit();
+        SetState(index, ChapterState::Failed);
+        return;
+    }
+    SetState(index, ChapterState::Waiting);
+    const int shift = std::min(p.attempts - 1, 20);
+    const long long backoff =
+        std::min<long long>(static_cast<long long>(options_.backoffBaseMs) << shift, options_.backoffMaxMs);
+    // Jitter keeps many chapters that failed together from coming back together.
+    std::uniform_real_distribution<double> jitter(0.5, 1.5);
+    const milliseconds wait = std::max(atLeast, milliseconds(static_cast<long long>(backoff * jitter(random_))));
+    p.wake = engine_.After(wait, [this, index] {
+        Progress& again = progress_[index];
+        again.wake = 0;
+        hosts_[again.host].ready.insert(index);
+        Pump(again.host);
+        Notify();
+    });
+}
+
+void BookDownload::Complete(std::size_t index) {
+    Progress& p = progress_[index];
+    const std::string paragraphs = ToUtf8(Module1::ChapterParagraphs(p.text));
+    std::u16string().swap(p.text); // an assignment would keep the storage, and 10,000 chapters add up
+    try {
+        cache_.Store(static_cast<int32_t>(index + 1), ToUtf8(chapters_[index].address), paragraphs);
+    } catch (const Failure& failure) {
+        // Nothing more can be kept, so nothing more is fetched; what is stored stays stored.
+        cacheFailure_ = failure.description();
+        SetState(index, ChapterState::Waiting);
+        Cancel();
+        if (finished_) {
+            finished_();
+        }
+        return;
+    }
+    SetState(index, ChapterState::Done);
+    ++counts_.fetchedChapters;
+}
+
+void BookDownload::Notify() {
+    if (changed_) {
+        changed_();
+    }
+    if (finishOwed_ && !Running()) {
+        finishOwed_ = false;
+        if (finished_) {
+            finished_();
+        }
+    }
+}
+
+} // namespace MIYXMLHTTP

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "chapter_cache.h"
+#include "chapter_page_rule.h"
+#include "download_options.h"
+#include "page_trail.h"
+#include "transfer_engine.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace MIYXMLHTTP {
+
+// A chapter of the book as the chapter list names it; the address is absolute.
+struct BookChapter {
+    std::u16string title;
+    std::u16string address;
+};
+
+enum class ChapterState { Waiting, Fetching, Done, Failed };
+
+struct DownloadCounts {
+    int32_t done = 0;
+    int32_t waiting = 0;
+    int32_t fetching = 0;
+    int32_t failed = 0;
+    int32_t fromCache = 0;       // of done: found in the cache when the download started
+    std::uint64_t bytes = 0;     // received so far
+    int32_t fetchedChapters = 0; // of done: fetched by this download
+};
+
+// Fetches every chapter of a book that the cache does not hold yet, into the cache, politely: a few
+// transfers at a time per host, a jittered gap between requests, retries with exponential back-off,
+// and a host that answers 429 or 503 is left alone for as long as it asks and is slowed down for the
+// rest of the download. A chapter is done only once all its pages are, and is stored at once.
+class BookDownload {
+public:
+    using Changed = std::function<void()>;
+
+    BookDownload(TransferEngine& engine, const ChapterCache& cache, std::vector<BookChapter> chapters,
+                 DownloadOptions options, Module1::ChapterPageRule rule = Module1::SinglePageChapter);
+    ~BookDownload();
+    BookDownload(const BookDownload&) = delete;
+    BookDownload& operator=(const BookDownload&) = delete;
+
+    // changed runs after every step; finished once nothing is waiting or being fetched any more.
+    void OnChanged(Changed changed) { changed_ = std::move(changed); }
+    void OnFinished(Changed finished) { finished_ = std::move(finished); }
+
+    // Marks what the cache holds as done and fetches the rest.
+    void Start();
+    // Stops every transfer; what is stored stays stored.
+    void Cancel();
+    // Fetches the failed chapters again, each with its retries anew.
+    void RetryFailed();
+
+    bool Running() const { return !cancelled_ && (counts_.waiting > 0 || counts_.fetching > 0); }
+    bool Cancelled() const { return cancelled_; }
+    const DownloadCounts& Counts() const { return counts_; }
+    const std::vector<BookChapter>& Chapters() const { return chapters_; }
+    ChapterState State(std::size_t index) const { return progress_[index].state; }
+    // Why a failed chapter failed (UTF-8), empty for the others.
+    const std::string& Reason(std::size_t index) const { return progress_[index].reason; }
+    int32_t Attempts(std::size_t index) const { return progress_[index].attempts; }
+    // Hosts that asked to be left alone, in the order they did.
+    const std::vector<std::string>& SlowedHosts() const { return slowedHosts_; }
+    // The cache failure that stopped the download, empty while there is none.
+    const std::string& CacheFailure() const { return cacheFailure_; }
+
+private:
+    struct Progress {
+        ChapterState state = ChapterState::Waiting;
+        int32_t attempts = 0;
+        std::size_t host = 0;
+        std::string reason;
+        std::string pageAddress; // the page to fetch next (UTF-8)
+        std::u16string text;     // the pages fetched so far, until the chapter is complete
+        int32_t pages = 0;
+        std::unique_ptr<PageTrail> trail; // once the chapter goes on over a second page
+        TransferEngine::Id transfer = 0;
+        TransferEngine::Id wake = 0;
+    };
+    struct Host {
+        std::string name;
+        HostLimits limits;
+        std::set<std::size_t> ready; // by list position: earlier chapters go first
+        int active = 0;
+        TransferEngine::Clock::time_point nextStart{};
+        bool slowed = false;
+        TransferEngine::Id wake = 0;
+        std::string charset; // from the site's layout; empty: detected page by page
+    };
+
+    std::size_t HostOf(const std::string& address);
+    void SetState(std::size_t index, ChapterState state);
+    void Pump(std::size_t host);
+    void StartPage(std::size_t index);
+    void PageDone(std::size_t index, TransferResult& result);
+    void PageFailed(std::size_t index, std::string reason, bool permanent,
+                    std::chrono::milliseconds atLeast = std::chrono::milliseconds(0));
+    void Complete(std::size_t index);
+    std::chrono::milliseconds Gap(const Host& host);
+    void Notify();
+
+    TransferEngine& engine_;
+    const ChapterCache& cache_;
+    std::vector<BookChapter> chapters_;
+    DownloadOptions options_;
+    Module1::ChapterPageRule rule_;
+    std::vector<Progress> progress_;
+    std::vector<Host> hosts_;
+    std::vector<std::string> slowedHosts_;
+    DownloadCounts counts_;
+    std::string cacheFailure_;
+    bool cancelled_ = false;
+    bool finishOwed_ = false; // finished runs once for each Start or RetryFailed
+    std::minstd_rand random_{std::random_device{}()};
+    Changed changed_;
+    Changed finished_;
+};
+
+} // namespace MIYXMLHTTP

@@ -1,0 +1,628 @@
+#include "book_download_job.h"
+#include "book_downloads.h"
+#include "book_site.h"
+#include "sample_pages.h"
+#include "site_layouts.h"
+
+#include "window_harness.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+std::string ReadAll(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The test layout's rule for chapters over several pages: the page's "下一页" link.
+Module1::ChapterPagePart NextLinkRule(std::u16string_view page, std::u16string_view address, std::u16string_view title,
+                                      int32_t pageNumber) {
+    Module1::ChapterPagePart part = Module1::SinglePageChapter(page, address, title, pageNumber);
+    constexpr std::u16string_view Marker = u"<a id=\"next-page\" href=\"";
+    if (const std::size_t at = page.find(Marker); at != std::u16string_view::npos) {
+        const std::size_t start = at + Marker.size();
+        part.nextPageAddress = std::u16string(page.substr(start, page.find(u'"', start) - start));
+    }
+    return part;
+}
+
+// A reader window on a loopback book site, with the save dialog and the messages replaced.
+class BookDownloadTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        QDir(folder_.path()).mkpath(QStringLiteral("cache"));
+        QDir(folder_.path()).mkpath(QStringLiteral("books"));
+    }
+
+    // Starts the site, opens its index in the window and prepares the downloads.
+    void OpenBook(const std::string& bookTitle = "测试小说") {
+        site_.server.Serve("/book/index.html", site_.IndexPage(bookTitle), "text/html; charset=utf-8");
+        site_.server.Start();
+        form_ = &harness_.Start();
+        form_->Text2->setText(Q(site_.server.Url("/book/index.html")));
+        form_->Command2->click();
+        ASSERT_TRUE(form_->ListedBook().complete);
+        ASSERT_EQ(form_->List1->count(), static_cast<int>(site_.chapters.size()));
+        BookDownloads& downloads = Downloads();
+        downloads.cacheRoot = (folder_.path() + QStringLiteral("/cache")).toStdString();
+        downloads.options.limits = {4, 0, 0};
+        downloads.options.backoffBaseMs = 20;
+        downloads.options.slowedGapMs = 20;
+        downloads.pageRule = NextLinkRule;
+        downloads.chooseFile = [this](QWidget*, const BookFileChoice& proposal) -> std::optional<BookFileChoice> {
+            proposals_.append(proposal.title);
+            BookFileChoice choice = proposal;
+            choice.path = target_;
+            choice.format = format_;
+            return choice;
+        };
+        downloads.showMessage = [this](QWidget*, const QString& text) { messages_.append(text); };
+    }
+
+    BookDownloads& Downloads() { return BookDownloads::Of(*form_); }
+    BookDownloadJob* Job() { return Downloads().LastJob(); }
+    DownloadProgressWindow* Progress() { return Job()->ProgressWindow(); }
+
+    // As a reader does it: a right-click on the chapter list, then the menu entry.
+    void DownloadByContextMenu() {
+        QWidget* viewport = form_->List1->viewport();
+        const QPoint inWindow = viewport->mapTo(form_, QPoint(10, 10));
+        QTest::mouseClick(form_->windowHandle(), Qt::RightButton, {}, inWindow);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+        ASSERT_EQ(menu->actions().size(), 1);
+        QAction* action = menu->actions().first();
+        ASSERT_EQ(action->text(), QStringLiteral("下载全书…"));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    }
+
+    void DownloadByCtrlS() {
+        // Back in the reader's window, which an open progress window may have taken the focus from.
+        form_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == form_; }));
+        QTest::keyClick(form_, Qt::Key_S, Qt::ControlModifier);
+    }
+
+    bool WaitUntilDone(int timeoutMs = 20000) {
+        return QTest::qWaitFor([this] { return Job() != nullptr && !Job()->Download().Running(); }, timeoutMs);
+    }
+
+    bool WaitForWritten(int timeoutMs = 20000) {
+        return QTest::qWaitFor([this] { return Job() != nullptr && Job()->Written(); }, timeoutMs);
+    }
+
+    std::string Url(const std::string& path) { return site_.server.Url(path); }
+
+    QTemporaryDir folder_;
+    BookSite site_;
+    WindowHarness harness_;
+    Form1* form_ = nullptr;
+    QString target_ = folder_.path() + QStringLiteral("/books/测试小说.txt");
+    BookFormat format_ = BookFormat::TxtUtf8;
+    QStringList proposals_;
+    QStringList messages_;
+};
+
+// Every fault the issue lists, in one book: order, retries, the missing chapters and their gap lines.
+class FaultyBook : public BookDownloadTest {
+protected:
+    void SetUp() override {
+        BookDownloadTest::SetUp();
+        const auto add = [this](const std::string& title, const std::string& href, std::vector<std::string> text) {
+            site_.chapters.push_back({title, href, std::move(text)});
+        };
+        add("第一章 开端", "/c/1.html", {"　　山风穿过竹林。", "  ", "他握紧了长剑。  "});
+        add("第二章 两次失败", "/c/2.html", {"第二章的正文。"});
+        add("第三章 请稍后", "/c/3.html", {"第三章的正文。"});
+        add("第四章 总是出错", "/c/4.html", {"第四章永远不会到达。"});
+        add("第五章 半途而断", "/c/5.html", {"第五章的前半段。", "第五章的后半段。"});
+        add("第六章 同名", "/c/6.html", {"同名的第一章。"});
+        add("第六章 同名", "/c/7.html", {"同名的第二章。"});
+        add("第八章 第二页出错", "/c/8.html", {"第八章第一页。"});
+        add("第九章 两页", "/c/9.html", {"第九章第一页。"});
+        add("第十章 不是网址", "ftp://127.0.0.1/10.txt", {});
+        for (const auto& [path, page, failures, status, retryAfter] :
+             std::vector<std::tuple<std::string, std::string, int, int, std::string>>{
+                 {"/c/1.html", BookSite::ChapterPage("第一章 开端", site_.chapters[0].paragraphs), 0, 0, ""},
+                 {"/c/2.html", BookSite::ChapterPage("第二章 两次失败", site_.chapters[1].paragraphs), 2, 500, ""},
+                 {"/c/3.html", BookSite::ChapterPage("第三章 请稍后", site_.chapters[2].paragraphs), 1, 429, "1"},
+                 {"/c/4.html", "", 1000, 500, ""},
+                 {"/c/6.html", BookSite::ChapterPage("第六章 同名", site_.chapters[5].paragraphs), 0, 0, ""},
+                 {"/c/7.html", BookSite::ChapterPage("第六章 同名", site_.chapters[6].paragraphs), 0, 0, ""},
+                 {"/c/8.html", BookSite::ChapterPage("第八章 第二页出错", {"第八章第一页。"}, "/c/8-2.html"), 0, 0, ""},
+                 {"/c/8-2.html", "", 1000, 500, ""},
+                 {"/c/9.html", BookSite::ChapterPage("第九章 两页", {"第九章第一页。"}, "9-2.html"), 0, 0, ""},
+                 {"/c/9-2.html", BookSite::ChapterPage("第九章 两页", {"第九章第二页。"}), 0, 0, ""},
+             }) {
+            site_.ServeChapter(path, page, failures, status, retryAfter);
+        }
+        site_.ServeCutChapter("/c/5.html", BookSite::ChapterPage("第五章 半途而断", site_.chapters[4].paragraphs));
+        OpenBook();
+    }
+};
+
+TEST_F(FaultyBook, missingChaptersAreReportedRetriedAndWrittenAsGapLines) {
+    DownloadByContextMenu();
+    ASSERT_NE(Job(), nullptr);
+    EXPECT_EQ(proposals_, QStringList{QStringLiteral("测试小说")}) << "the index page's <title> is the book's title";
+    ASSERT_TRUE(WaitUntilDone());
+
+    // Retries: twice failed then fetched; a 429 waited out; a 500 tried 1 + 3 times; a cut body retried too.
+    EXPECT_EQ(site_.Hits("/c/6.html"), 1);
+    EXPECT_EQ(site_.Hits("/c/7.html"), 1);
+    EXPECT_EQ(site_.Hits("/c/2.html"), 3);
+    const auto asked = site_.Times("/c/3.html");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_GE(asked[1] - asked[0], 1s) << "Retry-After: 1 was not honoured";
+    EXPECT_EQ(site_.Hits("/c/4.html"), 4);
+    EXPECT_EQ(site_.Hits("/c/5.html"), 4);
+    EXPECT_EQ(site_.Hits("/c/8.html"), 1) << "a failing second page is retried without the first";
+    EXPECT_EQ(site_.Hits("/c/8-2.html"), 4);
+    EXPECT_EQ(site_.Hits("/c/9-2.html"), 1);
+
+    // The progress window lists every missing chapter with its reason, and the slowed host.
+    DownloadProgressWindow* progress = Progress();
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_FALSE(progress->isModal());
+    QStringList rows;
+    for (int i = 0; i < progress->missingList->count(); ++i) {
+        rows.append(progress->missingList->item(i)->text());
+    }
+    ASSERT_EQ(rows.size(), 4) << rows.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("第 4 章 第四章 总是出错"))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[0].contains(QStringLiteral("HTTP 500"))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[1].contains(QStringLiteral("连接中断"))) << rows[1].toStdString();
+    EXPECT_TRUE(rows[2].contains(QStringLiteral("第 2 页"))) << rows[2].toStdString();
+    EXPECT_TRUE(rows[3].contains(QStringLiteral("http://"))) << rows[3].toStdString();
+    EXPECT_TRUE(progress->hostsLabel->text().contains(Q("127.0.0.1:" + std::to_string(site_.server.Port()))));
+    EXPECT_TRUE(progress->countsLabel->text().contains(QStringLiteral("失败 4 章")))
+        << progress->countsLabel->text().toStdString();
+    EXPECT_TRUE(messages_.isEmpty()) << "nothing is written before the reader chooses";
+    EXPECT_FALSE(QFile::exists(target_));
+
+    // Retrying fetches only the failed chapters again, each with its retries.
+    const std::vector<std::string> paths = {"/c/2.html", "/c/3.html", "/c/4.html",   "/c/5.html", "/c/6.html",
+                                            "/c/7.html", "/c/8.html", "/c/8-2.html", "/c/9.html", "/c/9-2.html"};
+    std::map<std::string, int> before;
+    for (const std::string& path : paths) {
+        before[path] = site_.Hits(path);
+    }
+    ASSERT_TRUE(progress->retryButton->isEnabled());
+    QTest::mouseClick(progress->retryButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntilDone());
+    // A chapter that failed on its second page starts again from its first.
+    const std::map<std::string, int> again = {{"/c/4.html", 4}, {"/c/5.html", 4}, {"/c/8.html", 1}, {"/c/8-2.html", 4}};
+    for (const std::string& path : paths) {
+        const auto expected = again.find(path);
+        EXPECT_EQ(site_.Hits(path) - before[path], expected != again.end() ? expected->second : 0) << path;
+    }
+
+    // Writing with the gaps marked.
+    ASSERT_TRUE(progress->writeButton->isEnabled());
+    QTest::mouseClick(progress->writeButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitForWritten());
+    const std::string gap4 = "【本章未能下载：第四章 总是出错 " + Url("/c/4.html") + "】";
+    const std::string gap5 = "【本章未能下载：第五章 半途而断 " + Url("/c/5.html") + "】";
+    const std::string gap8 = "【本章未能下载：第八章 第二页出错 " + Url("/c/8.html") + "】";
+    const std::string gap10 = "【本章未能下载：第十章 不是网址 ftp://127.0.0.1/10.txt】";
+    EXPECT_EQ(ReadAll(target_), "测试小说\n\n"
+                                "第一章 开端\n\n　　山风穿过竹林。\n　　他握紧了长剑。\n\n"
+                                "第二章 两次失败\n\n　　第二章的正文。\n\n"
+                                "第三章 请稍后\n\n　　第三章的正文。\n\n"
+                                "第四章 总是出错\n\n" +
+                                    gap4 +
+                                    "\n\n"
+                                    "第五章 半途而断\n\n" +
+                                    gap5 +
+                                    "\n\n"
+                                    "第六章 同名\n\n　　同名的第一章。\n\n"
+                                    "第六章 同名\n\n　　同名的第二章。\n\n"
+                                    "第八章 第二页出错\n\n" +
+                                    gap8 +
+                                    "\n\n"
+                                    "第九章 两页\n\n　　第九章第一页。\n　　第九章第二页。\n\n"
+                                    "第十章 不是网址\n\n" +
+                                    gap10 + "\n");
+    ASSERT_EQ(messages_.size(), 1);
+    const QString& closing = messages_.first();
+    EXPECT_TRUE(closing.contains(target_));
+    EXPECT_TRUE(closing.contains(QStringLiteral("4 章未能下载"))) << closing.toStdString();
+    for (const char* missing : {"第 4 章 第四章 总是出错", "第 5 章 第五章 半途而断", "第 8 章 第八章 第二页出错",
+                                "第 10 章 第十章 不是网址"}) {
+        EXPECT_TRUE(closing.contains(QString::fromUtf8(missing))) << missing;
+    }
+    EXPECT_TRUE(closing.contains(QStringLiteral("HTTP 500"))) << "each missing chapter's reason is listed";
+}
+
+// A book that downloads slowly, one chapter at a time, so that it can be stopped in the middle.
+class SlowBook : public BookDownloadTest {
+protected:
+    void SetUp() override {
+        BookDownloadTest::SetUp();
+        for (int n = 1; n <= 12; ++n) {
+            const std::string title = "第" + std::to_string(n) + "章 慢慢来";
+            const std::string path = "/slow/" + std::to_string(n) + ".html";
+            site_.chapters.push_back({title, path, {"第" + std::to_string(n) + "章的正文。"}});
+            const std::string page = BookSite::ChapterPage(title, site_.chapters.back().paragraphs);
+            site_.server.server.Get(path, [this, path, page](const httplib::Request&, httplib::Response& response) {
+                site_.Count(path);
+                std::this_thread::sleep_for(40ms);
+                response.set_content(page, "text/html; charset=utf-8");
+            });
+        }
+        OpenBook("慢书");
+        Downloads().options.limits = {1, 0, 0};
+    }
+};
+
+TEST_F(SlowBook, resumeAfterCancelFetchesOnlyWhatWasMissing) {
+    DownloadByCtrlS();
+    ASSERT_NE(Job(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Job()->Download().Counts().done >= 4; }, 10000));
+    QTest::mouseClick(Progress()->cancelButton, Qt::LeftButton);
+    const MIYXMLHTTP::BookDownload& first = Job()->Download();
+    EXPECT_FALSE(first.Running());
+    std::vector<std::string> stored;
+    for (std::size_t i = 0; i < first.Chapters().size(); ++i) {
+        if (first.State(i) == MIYXMLHTTP::ChapterState::Done) {
+            stored.push_back("/slow/" + std::to_string(i + 1) + ".html");
+        }
+    }
+    ASSERT_GE(stored.size(), 4u);
+    ASSERT_LT(stored.size(), 12u);
+    EXPECT_TRUE(Progress()->statusLabel->text().contains(QStringLiteral("缓存")));
+    EXPECT_FALSE(QFile::exists(target_)) << "a cancelled download writes no book";
+
+    DownloadByCtrlS();
+    ASSERT_TRUE(WaitForWritten());
+    EXPECT_EQ(Job()->Download().Counts().fromCache, static_cast<int32_t>(stored.size()));
+    for (const std::string& path : stored) {
+        EXPECT_EQ(site_.Hits(path), 1) << path << " was fetched again";
+    }
+    for (int n = 1; n <= 12; ++n) {
+        EXPECT_GE(site_.Hits("/slow/" + std::to_string(n) + ".html"), 1);
+    }
+    const std::string book = ReadAll(target_);
+    EXPECT_NE(book.find("第12章的正文。"), std::string::npos);
+    EXPECT_LT(book.find("第1章的正文。"), book.find("第2章的正文。"));
+
+    // Emptied from the progress window, the cache holds nothing of the book any more.
+    QTest::mouseClick(Progress()->emptyCacheButton, Qt::LeftButton);
+    EXPECT_FALSE(std::filesystem::exists(Job()->Cache().Folder()));
+}
+
+// A site that counts how many of its chapters are being served at once.
+class BusySite : public BookDownloadTest {
+protected:
+    void SetUp() override {
+        BookDownloadTest::SetUp();
+        for (int n = 1; n <= 10; ++n) {
+            const std::string title = "第" + std::to_string(n) + "章";
+            const std::string path = "/busy/" + std::to_string(n) + ".html";
+            site_.chapters.push_back({title, path, {title + "的正文。"}});
+            const std::string page = BookSite::ChapterPage(title, site_.chapters.back().paragraphs);
+            site_.server.server.Get(path, [this, path, page](const httplib::Request&, httplib::Response& response) {
+                site_.Count(path);
+                const int now = ++serving_;
+                int most = mostAtOnce_.load();
+                while (now > most && !mostAtOnce_.compare_exchange_weak(most, now)) {
+                }
+                std::this_thread::sleep_for(150ms);
+                --serving_;
+                response.set_content(page, "text/html; charset=utf-8");
+            });
+        }
+        OpenBook("忙碌的网站");
+    }
+
+    std::atomic<int> serving_{0};
+    std::atomic<int> mostAtOnce_{0};
+};
+
+TEST_F(BusySite, connectionsPerHostAndPacingHold) {
+    Downloads().options.limits = {2, 25, 35};
+    DownloadByCtrlS();
+    ASSERT_TRUE(WaitForWritten());
+    EXPECT_EQ(mostAtOnce_.load(), 2);
+    std::vector<std::chrono::steady_clock::time_point> starts;
+    for (int n = 1; n <= 10; ++n) {
+        const auto times = site_.Times("/busy/" + std::to_string(n) + ".html");
+        ASSERT_EQ(times.size(), 1u);
+        starts.push_back(times.front());
+    }
+    std::sort(starts.begin(), starts.end());
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        EXPECT_GE(starts[i] - starts[i - 1], 20ms) << "requests " << i << " and " << i + 1 << " came too close";
+    }
+}
+
+// A book long enough that writing it gives the window its events several times.
+class LongBook : public BookDownloadTest {
+protected:
+    void SetUp() override {
+        BookDownloadTest::SetUp();
+        for (int n = 1; n <= 300; ++n) {
+            const std::string title = "第" + std::to_string(n) + "章";
+            const std::string path = "/long/" + std::to_string(n) + ".html";
+            site_.chapters.push_back({title, path, {title + "的正文。"}});
+            site_.ServeChapter(path, BookSite::ChapterPage(title, site_.chapters.back().paragraphs));
+        }
+        OpenBook("长书");
+    }
+};
+
+TEST_F(LongBook, cancelledWriteLeavesNothingAndTheExistingFileIntact) {
+    for (const BookFormat format : {BookFormat::TxtUtf8, BookFormat::Epub}) {
+        SCOPED_TRACE(format == BookFormat::Epub ? "EPUB" : "TXT");
+        format_ = format;
+        target_ = folder_.path() +
+                  (format == BookFormat::Epub ? QStringLiteral("/books/长书.epub") : QStringLiteral("/books/长书.txt"));
+        {
+            QFile old(target_);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("旧的书");
+        }
+        messages_.clear();
+        // Cancel is clicked as soon as the window shows that the book is being written.
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [this] {
+            if (Job() != nullptr && Progress()->statusLabel->text() == QStringLiteral("正在保存……") &&
+                Progress()->cancelButton->isEnabled()) {
+                QTest::mouseClick(Progress()->cancelButton, Qt::LeftButton);
+            }
+        });
+        watcher.start(0);
+        DownloadByCtrlS();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !messages_.isEmpty(); }, 20000));
+        watcher.stop();
+        EXPECT_TRUE(messages_.first().contains(QStringLiteral("已取消保存"))) << messages_.first().toStdString();
+        EXPECT_EQ(ReadAll(target_), "旧的书");
+        EXPECT_EQ(QDir(folder_.path() + QStringLiteral("/books")).entryList(QDir::Files | QDir::Hidden).size(),
+                  format == BookFormat::Epub ? 2 : 1)
+            << "a temporary file was left behind";
+
+        // Saving again writes the whole book over the old one, from the cache.
+        const int fetched = site_.TotalHits();
+        ASSERT_TRUE(Progress()->writeButton->isEnabled());
+        QTest::mouseClick(Progress()->writeButton, Qt::LeftButton);
+        ASSERT_TRUE(WaitForWritten());
+        EXPECT_EQ(site_.TotalHits(), fetched);
+        EXPECT_NE(ReadAll(target_), "旧的书");
+    }
+}
+
+// Characters that break careless writers, in titles and text, and two chapters of one title.
+class AwkwardBook : public BookDownloadTest {
+protected:
+    void SetUp() override {
+        BookDownloadTest::SetUp();
+        const std::vector<std::pair<std::string, std::vector<std::string>>> chapters = {
+            {"第一章 甲&amp;乙", {"他说：“1 &lt; 2 &amp;&amp; 3 &gt; 2”。", "鱼&熊掌"}},
+            {"第二章 同名", {"𠀋 是扩展区的字，€ 不在 GBK 里。"}},
+            {"第二章 同名", {"第二个同名章节。"}},
+            {"第四章", {"　　缩进的段落。", "", "", "下一段。", "控制\x01字符"}},
+        };
+        for (std::size_t i = 0; i < chapters.size(); ++i) {
+            const std::string path = "/a/" + std::to_string(i + 1) + ".html";
+            site_.chapters.push_back({chapters[i].first, path, chapters[i].second});
+            site_.ServeChapter(path, BookSite::ChapterPage(chapters[i].first, chapters[i].second));
+        }
+        OpenBook("怪字 & <书>");
+    }
+
+    void DownloadAs(BookFormat format, const QString& name) {
+        format_ = format;
+        target_ = folder_.path() + QStringLiteral("/books/") + name;
+        DownloadByCtrlS();
+        ASSERT_TRUE(WaitForWritten());
+    }
+};
+
+TEST_F(AwkwardBook, epubPassesEpubcheck) {
+    DownloadAs(BookFormat::Epub, QStringLiteral("怪字.epub"));
+    const std::string epub = ReadAll(target_);
+    ASSERT_GT(epub.size(), 58u);
+    // The first entry is "mimetype", stored, so that the file is known without unpacking it.
+    EXPECT_EQ(epub.substr(0, 4), std::string("PK\x03\x04", 4));
+    EXPECT_EQ(epub[8], 0) << "mimetype is compressed";
+    EXPECT_EQ(epub[9], 0);
+    EXPECT_EQ(epub.substr(30, 8), "mimetype");
+    EXPECT_EQ(epub.substr(38, 20), "application/epub+zip");
+
+    const QString epubcheck = QStandardPaths::findExecutable(QStringLiteral("epubcheck"));
+    if (epubcheck.isEmpty()) {
+        GTEST_SKIP() << "epubcheck is not installed (reader.sh installs it)";
+    }
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    // Debian installs the checker as a bare jar.
+    const QString program = QFileInfo(epubcheck).canonicalFilePath();
+    if (program.endsWith(QStringLiteral(".jar"))) {
+        check.start(QStringLiteral("java"), {QStringLiteral("-jar"), program, target_});
+    } else {
+        check.start(epubcheck, {target_});
+    }
+    ASSERT_TRUE(check.waitForFinished(180000));
+    const QString report = QString::fromUtf8(check.readAll());
+    EXPECT_EQ(check.exitCode(), 0) << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("WARNING"))) << report.toStdString();
+}
+
+TEST_F(AwkwardBook, gb18030TextDecodesToTheUtf8Text) {
+    DownloadAs(BookFormat::TxtUtf8, QStringLiteral("怪字.txt"));
+    const int fetched = site_.TotalHits();
+    const std::string utf8 = ReadAll(target_);
+    EXPECT_NE(utf8.find("第二章 同名\n\n　　𠀋 是扩展区的字"), std::string::npos);
+    EXPECT_NE(utf8.find("第二章 同名\n\n　　第二个同名章节。"), std::string::npos);
+    EXPECT_NE(utf8.find("第四章\n\n　　缩进的段落。\n　　下一段。\n"), std::string::npos) << utf8;
+
+    DownloadAs(BookFormat::TxtGb18030, QStringLiteral("怪字-gb18030.txt"));
+    EXPECT_EQ(site_.TotalHits(), fetched) << "the second file is written from the cache alone";
+    const std::string gb18030 = ReadAll(target_);
+    EXPECT_NE(gb18030, utf8);
+    EXPECT_EQ(SamplePages::Utf8FromGb18030(gb18030), utf8);
+}
+
+TEST_F(AwkwardBook, readOnlyTargetIsReportedAndTheCacheKept) {
+    const QString readOnly = folder_.path() + QStringLiteral("/read-only");
+    QDir().mkpath(readOnly);
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                        QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    const QString existing = readOnly + QStringLiteral("/怪字.txt");
+    {
+        QFile old(existing);
+        ::chmod(readOnly.toLocal8Bit().constData(), 0755);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("旧的书");
+        ::chmod(readOnly.toLocal8Bit().constData(), 0555);
+    }
+    // The superuser writes anywhere; for this thread's file access, the test is an ordinary user.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ::chmod(folder_.path().toLocal8Bit().constData(), 0777);
+        ::chmod((folder_.path() + QStringLiteral("/cache")).toLocal8Bit().constData(), 0777);
+        ::setfsuid(65534);
+        ::setfsgid(65534);
+    }
+    target_ = existing;
+    DownloadByCtrlS();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !messages_.isEmpty(); }, 20000));
+    if (root) {
+        ::setfsuid(0);
+        ::setfsgid(0);
+    }
+    EXPECT_TRUE(messages_.first().contains(QStringLiteral("只读"))) << messages_.first().toStdString();
+    EXPECT_TRUE(messages_.first().contains(readOnly)) << "the message names the folder";
+    EXPECT_EQ(ReadAll(existing), "旧的书") << "the existing file is untouched";
+    EXPECT_EQ(QDir(readOnly).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file is left";
+    for (std::size_t i = 0; i < site_.chapters.size(); ++i) {
+        EXPECT_TRUE(Job()->Cache().Has(static_cast<int32_t>(i + 1), Url(site_.chapters[i].href)));
+    }
+}
+
+TEST_F(AwkwardBook, unwritableCacheIsReportedBeforeAnythingIsFetched) {
+    const QString notAFolder = folder_.path() + QStringLiteral("/cache-file");
+    QFile file(notAFolder);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    Downloads().cacheRoot = notAFolder.toStdString();
+    DownloadByCtrlS();
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_.first().contains(QStringLiteral("无法写入章节缓存文件夹")))
+        << messages_.first().toStdString();
+    EXPECT_EQ(site_.TotalHits(), 0);
+    EXPECT_EQ(Job(), nullptr);
+}
+
+TEST(BookDownloadStart, catalogueTitleNamesTheBookAndNothingIsOfferedBeforeAList) {
+    LoopbackServer server;
+    server.Serve("/showchapter/91736.html", SamplePages::TableIndexPage(3, "/c/"), "text/html; charset=utf-8");
+    server.Start();
+    ReaderSettings settings = WindowHarness::TestSettings();
+    settings.firstSiteHost = QStringLiteral("127.0.0.1:%1").arg(server.Port());
+    WindowHarness harness;
+    Form1& form = harness.Start(settings);
+    QStringList proposals;
+    BookDownloads::Of(form).chooseFile = [&](QWidget*, const BookFileChoice& proposal) {
+        proposals.append(proposal.title);
+        return std::optional<BookFileChoice>();
+    };
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(proposals.isEmpty()) << "offered before a chapter list is filled";
+    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, form.List1->viewport()->mapTo(&form, QPoint(5, 5)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    form.List3->setCurrentRow(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.ListedBook().complete; }));
+    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(proposals, QStringList{QStringLiteral("异能禁区")});
+    EXPECT_EQ(BookDownloads::Of(form).LastJob(), nullptr) << "a cancelled save dialog starts nothing";
+}
+
+// The third site of the sample, read by the layout file that ships with the reader: its chapters go on
+// over a second page, which the download follows through the layout's chapterNextPage.
+TEST(ShippedLayoutBook, everyChapterIsDownloadedWithItsSecondPage) {
+    LoopbackServer server;
+    server.server.Get(R"(/book/dl/.*)", [](const httplib::Request& request, httplib::Response& response) {
+        const std::string page = SamplePages::DlSitePage(request.path);
+        response.status = page.empty() ? 404 : 200;
+        response.set_content(page, "text/html");
+    });
+    server.Start();
+    QTemporaryDir folder;
+    const SiteLayouts site = ReadSiteLayouts(QStringLiteral(READER_LAYOUTS_DIR));
+    ASSERT_EQ(site.faults, QStringList());
+    ReaderSettings settings = WindowHarness::TestSettings();
+    settings.layouts = site.layouts;
+    WindowHarness harness;
+    Form1& form = harness.Start(settings);
+    form.Text2->setText(Q(server.Url("/book/dl/index.html")));
+    form.Command2->click();
+    ASSERT_EQ(form.List1->count(), SamplePages::DlSiteChapters);
+
+    BookDownloads& downloads = BookDownloads::Of(form);
+    downloads.cacheRoot = (folder.path() + QStringLiteral("/cache")).toStdString();
+    downloads.options.limits = {4, 0, 0};
+    const QString target = folder.path() + QStringLiteral("/示例书.txt");
+    downloads.chooseFile = [&](QWidget*, const BookFileChoice& proposal) -> std::optional<BookFileChoice> {
+        EXPECT_EQ(proposal.title, QStringLiteral("示例书"));
+        BookFileChoice choice = proposal;
+        choice.path = target;
+        return choice;
+    };
+    QStringList messages;
+    downloads.showMessage = [&](QWidget*, const QString& text) { messages.append(text); };
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
+    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return downloads.LastJob() != nullptr && downloads.LastJob()->Written(); }, 20000))
+        << messages.join(QLatin1Char('\n')).toStdString();
+
+    const std::string book = ReadAll(target);
+    for (const int chapter : {1, 13, SamplePages::DlSiteChapters}) {
+        for (int p = 1; p <= 8; ++p) {
+            EXPECT_NE(book.find("　　" + SamplePages::Paragraph(chapter, p) + "\n"), std::string::npos)
+                << "chapter " << chapter << ", paragraph " << p;
+        }
+    }
+    EXPECT_EQ(book.find(SamplePages::DlSiteAdvert), std::string::npos);
+    EXPECT_EQ(book.find("下一页"), std::string::npos);
+    EXPECT_EQ(server.RequestsFor("/book/dl/13_2.html"), 1);
+}
+
+} // namespace

@@ -1,0 +1,180 @@
+#include "book_download_job.h"
+
+#include "epub_book_writer.h"
+#include "failure.h"
+#include "txt_book_writer.h"
+#include "utf.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+constexpr int RefreshMs = 250; // the numbers move smoothly without costing the download anything
+}
+
+BookDownloadJob::BookDownloadJob(MIYXMLHTTP::TransferEngine& engine, std::filesystem::path cacheRoot,
+                                 std::u16string indexAddress, std::vector<MIYXMLHTTP::BookChapter> chapters,
+                                 BookFileChoice choice, MIYXMLHTTP::DownloadOptions options,
+                                 Module1::ChapterPageRule rule, ShowMessage showMessage, QWidget* window,
+                                 QObject* owner)
+    : QObject(owner), choice_(std::move(choice)), indexAddress_(std::move(indexAddress)),
+      cache_(std::move(cacheRoot), MIYXMLHTTP::ToUtf8(indexAddress_)),
+      download_(std::make_unique<MIYXMLHTTP::BookDownload>(engine, cache_, std::move(chapters), std::move(options),
+                                                           std::move(rule))),
+      showMessage_(std::move(showMessage)), progress_(new DownloadProgressWindow(choice_.title, window)) {
+    progress_->setAttribute(Qt::WA_DeleteOnClose, false);
+    download_->OnFinished([this] { Finished(); });
+    connect(progress_->cancelButton, &QPushButton::clicked, this, &BookDownloadJob::Cancel);
+    connect(progress_->retryButton, &QPushButton::clicked, this, &BookDownloadJob::RetryFailed);
+    connect(progress_->writeButton, &QPushButton::clicked, this, &BookDownloadJob::WriteBook);
+    connect(progress_->emptyCacheButton, &QPushButton::clicked, this, &BookDownloadJob::EmptyCache);
+    refresh_.setInterval(RefreshMs);
+    connect(&refresh_, &QTimer::timeout, this, &BookDownloadJob::Refresh);
+}
+
+BookDownloadJob::~BookDownloadJob() {
+    download_.reset(); // its transfers go before the window that shows them
+    delete progress_.data();
+}
+
+bool BookDownloadJob::Start() {
+    try {
+        cache_.Prepare();
+    } catch (const Failure& failure) {
+        showMessage_(progress_->parentWidget(), QString::fromStdString(failure.description()));
+        return false;
+    }
+    progress_->SetStatus(QStringLiteral("正在下载……"));
+    progress_->show();
+    refresh_.start();
+    download_->Start();
+    Refresh();
+    return true;
+}
+
+void BookDownloadJob::Refresh() {
+    if (progress_ == nullptr) {
+        return;
+    }
+    progress_->Show(*download_);
+    UpdateButtons();
+}
+
+void BookDownloadJob::UpdateButtons() {
+    const bool running = download_->Running();
+    const bool failed = download_->Counts().failed > 0;
+    progress_->cancelButton->setEnabled(running || writing_);
+    progress_->retryButton->setEnabled(!running && !writing_ && failed && !download_->Cancelled());
+    progress_->writeButton->setEnabled(!running && !writing_ && !download_->Cancelled() &&
+                                       download_->CacheFailure().empty() && (failed || !written_));
+    progress_->writeButton->setText(failed ? QStringLiteral("缺章照写") : QStringLiteral("保存"));
+    progress_->emptyCacheButton->setEnabled(!running && !writing_);
+}
+
+void BookDownloadJob::Finished() {
+    refresh_.stop();
+    Refresh();
+    if (!download_->CacheFailure().empty()) {
+        progress_->SetStatus(QStringLiteral("下载已停止：章节缓存无法写入。"));
+        showMessage_(progress_, QString::fromStdString(download_->CacheFailure()));
+        return;
+    }
+    const int32_t failed = download_->Counts().failed;
+    if (failed == 0) {
+        WriteBook();
+        return;
+    }
+    progress_->SetStatus(QStringLiteral("有 %1 章多次重试后仍未能下载（见下表）。您可以点“重试失败章节”再试一次，"
+                                        "或点“缺章照写”保存全书，缺少的章节处会写明“本章未能下载”。")
+                             .arg(failed));
+    progress_->raise();
+}
+
+void BookDownloadJob::Cancel() {
+    if (writing_) {
+        writeCancelled_ = true;
+        return;
+    }
+    refresh_.stop();
+    download_->Cancel();
+    Refresh();
+    progress_->SetStatus(QStringLiteral("已取消。已下载的 %1 章保存在缓存中，再次下载这本书时只下载缺少的章节。")
+                             .arg(download_->Counts().done));
+}
+
+void BookDownloadJob::RetryFailed() {
+    progress_->SetStatus(QStringLiteral("正在重试失败的章节……"));
+    refresh_.start();
+    download_->RetryFailed();
+    Refresh();
+}
+
+void BookDownloadJob::EmptyCache() {
+    try {
+        cache_.Empty();
+        progress_->SetStatus(QStringLiteral("缓存已清空：这本书下载过的章节已全部删除。"));
+    } catch (const Failure& failure) {
+        showMessage_(progress_, QString::fromStdString(failure.description()));
+    }
+}
+
+QString BookDownloadJob::MissingReport(const std::vector<std::size_t>& missing) const {
+    QString report;
+    for (const std::size_t i : missing) {
+        const MIYXMLHTTP::BookChapter& chapter = download_->Chapters()[i];
+        std::string reason = download_->Reason(i);
+        if (reason.empty()) {
+            reason = "缓存中没有这一章";
+        }
+        report += QStringLiteral("\n第 %1 章 %2（%3）：%4")
+                      .arg(i + 1)
+                      .arg(QString::fromStdU16String(chapter.title), QString::fromStdU16String(chapter.address),
+                           QString::fromStdString(reason));
+    }
+    return report;
+}
+
+void BookDownloadJob::WriteBook() {
+    writing_ = true;
+    writeCancelled_ = false;
+    UpdateButtons();
+    progress_->SetStatus(QStringLiteral("正在保存……"));
+    const BookSource book{choice_.title.toStdU16String(), indexAddress_, download_->Chapters(), cache_};
+    const std::filesystem::path target(choice_.path.toStdString());
+    // The window stays usable while a long book is written, and Cancel is heard.
+    const WritePump pump = [this] {
+        QCoreApplication::processEvents();
+        return !writeCancelled_;
+    };
+    try {
+        const MissingChapters missing =
+            choice_.format == BookFormat::Epub
+                ? WriteEpubBook(book, target, pump)
+                : WriteTxtBook(book, target,
+                               choice_.format == BookFormat::TxtGb18030 ? TxtEncoding::Gb18030 : TxtEncoding::Utf8,
+                               pump);
+        writing_ = false;
+        written_ = true;
+        QString message = QStringLiteral("《%1》已保存：\n%2\n共 %3 章。")
+                              .arg(choice_.title, choice_.path)
+                              .arg(download_->Chapters().size());
+        if (!missing.empty()) {
+            message += QStringLiteral("\n\n其中 %1 章未能下载，书中相应位置写有“【本章未能下载：标题 地址】”：")
+                           .arg(missing.size()) +
+                       MissingReport(missing);
+        }
+        progress_->SetStatus(missing.empty()
+                                 ? QStringLiteral("已保存，全部章节都已下载。")
+                                 : QStringLiteral("已保存，缺少 %1 章（书中已标明）。").arg(missing.size()));
+        UpdateButtons();
+        showMessage_(progress_, message);
+        emit ended();
+    } catch (const Failure& failure) {
+        writing_ = false;
+        progress_->SetStatus(QString::fromStdString(failure.description()));
+        UpdateButtons();
+        showMessage_(progress_, QString::fromStdString(failure.description()));
+    }
+}

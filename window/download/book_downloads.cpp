@@ -1,0 +1,114 @@
+#include "book_downloads.h"
+
+#include "address.h"
+#include "book_download_job.h"
+#include "download_settings.h"
+#include "form1.h"
+#include "page_layout.h"
+#include "transfer_loop.h"
+
+#include <QDir>
+#include <QMenu>
+#include <QMessageBox>
+#include <QShortcut>
+#include <QStandardPaths>
+
+namespace {
+
+QString ProposedFileName(const QString& title) {
+    QString name = title.trimmed();
+    // Characters that file systems or their users stumble over.
+    for (const QChar bad : QStringLiteral("/\\:*?\"<>|")) {
+        name.replace(bad, QLatin1Char('_'));
+    }
+    return name.isEmpty() ? QStringLiteral("小说") : name;
+}
+
+} // namespace
+
+BookDownloads::BookDownloads(Form1& form) : QObject(&form), form_(form), menu_(new QMenu(form.List1)) {
+    setObjectName(QStringLiteral("BookDownloads"));
+    options = LoadDownloadOptions();
+    // The window's site layouts read the chapter pages, also those that go on over several pages.
+    const std::vector<Module1::PageLayout>& layouts = form.Settings().layouts;
+    pageRule = Module1::LayoutChapterPages(layouts);
+    // A site whose layout names its charset is decoded as that, whatever its pages declare.
+    options.charsetFor = [&layouts](std::u16string_view address) {
+        const Module1::PageLayout* layout = Module1::LayoutForAddress(layouts, address);
+        return layout != nullptr ? layout->charset : std::string();
+    };
+    cacheRoot = std::filesystem::path(
+        (QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/books")).toStdString());
+    showMessage = [](QWidget* parent, const QString& text) {
+        QMessageBox::information(parent, QStringLiteral("下载全书"), text);
+    };
+    QAction* download = menu_->addAction(QStringLiteral("下载全书…"));
+    connect(download, &QAction::triggered, this, &BookDownloads::DownloadListedBook);
+    form.List1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(form.List1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (!form_.ListedBook().complete || form_.List1->count() == 0) {
+            return; // offered once a chapter list is filled
+        }
+        menu_->popup(form_.List1->viewport()->mapToGlobal(at));
+    });
+    auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &form);
+    save->setContext(Qt::WindowShortcut);
+    connect(save, &QShortcut::activated, this, &BookDownloads::DownloadListedBook);
+}
+
+BookDownloads::~BookDownloads() {
+    // Downloads stop before the transfer loop they run on goes.
+    qDeleteAll(findChildren<BookDownloadJob*>(QString(), Qt::FindDirectChildrenOnly));
+    delete loop_;
+}
+
+BookDownloads& BookDownloads::Of(Form1& form) {
+    return *form.findChild<BookDownloads*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+TransferLoop& BookDownloads::Loop() {
+    if (loop_ == nullptr) {
+        loop_ = new TransferLoop(form_.Settings().fetch, this);
+    }
+    return *loop_;
+}
+
+void BookDownloads::DownloadListedBook() {
+    const Form1::Book& listed = form_.ListedBook();
+    if (!listed.complete || form_.List1->count() == 0) {
+        return;
+    }
+    BookFileChoice proposal;
+    proposal.title = listed.title.trimmed().isEmpty() ? QStringLiteral("小说") : listed.title.trimmed();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    proposal.path = QDir(folder).filePath(ProposedFileName(proposal.title) + QStringLiteral(".txt"));
+    const std::u16string indexAddress = listed.indexAddress.toStdU16String();
+    // The same book twice at once would fetch every chapter twice.
+    for (BookDownloadJob* running : findChildren<BookDownloadJob*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (running->IndexAddress() == indexAddress && running->Download().Running()) {
+            running->ProgressWindow()->show();
+            running->ProgressWindow()->raise();
+            running->ProgressWindow()->activateWindow();
+            return;
+        }
+    }
+    const std::optional<BookFileChoice> choice = chooseFile(&form_, proposal);
+    if (!choice) {
+        return;
+    }
+    // The chapters as the list holds them now: later opens in the window do not change this book.
+    std::vector<MIYXMLHTTP::BookChapter> chapters;
+    const int count = std::min(form_.List1->count(), form_.List2->count());
+    chapters.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        chapters.push_back({form_.List1->text(i).toStdU16String(),
+                            MIYXMLHTTP::ResolveAddress(indexAddress, form_.List2->text(i).toStdU16String())});
+    }
+    auto* job = new BookDownloadJob(Loop().Engine(), cacheRoot, indexAddress, std::move(chapters), *choice, options,
+                                    pageRule, showMessage, &form_, this);
+    lastJob_ = job;
+    if (!job->Start()) {
+        lastJob_ = nullptr;
+        job->deleteLater();
+    }
+}

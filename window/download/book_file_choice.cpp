@@ -1,0 +1,65 @@
+#include "book_file_choice.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStringList>
+
+namespace {
+
+QString Filter(BookFormat format) {
+    switch (format) {
+    case BookFormat::TxtUtf8:
+        return QStringLiteral("TXT 文本，UTF-8 编码 (*.txt)");
+    case BookFormat::TxtGb18030:
+        return QStringLiteral("TXT 文本，GB18030 编码，适合老式阅读器 (*.txt)");
+    case BookFormat::Epub:
+        break;
+    }
+    return QStringLiteral("EPUB 电子书 (*.epub)");
+}
+
+constexpr BookFormat Formats[] = {BookFormat::TxtUtf8, BookFormat::TxtGb18030, BookFormat::Epub};
+
+} // namespace
+
+QString WithFormatSuffix(const QString& path, BookFormat format) {
+    const QString suffix = format == BookFormat::Epub ? QStringLiteral(".epub") : QStringLiteral(".txt");
+    return path.endsWith(suffix, Qt::CaseInsensitive) ? path : path + suffix;
+}
+
+std::optional<BookFileChoice> AskForBookFile(QWidget* parent, const BookFileChoice& proposal) {
+    QFileDialog dialog(parent, QStringLiteral("下载全书"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // Qt's own dialog, so that the title box can stand in it.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList filters;
+    for (const BookFormat format : Formats) {
+        filters.append(Filter(format));
+    }
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(Filter(proposal.format));
+    dialog.selectFile(proposal.path);
+    auto* titleLabel = new QLabel(QStringLiteral("书名："), &dialog);
+    auto* title = new QLineEdit(proposal.title, &dialog);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        const int row = grid->rowCount();
+        grid->addWidget(titleLabel, row, 0);
+        grid->addWidget(title, row, 1, 1, grid->columnCount() - 1);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    BookFileChoice choice;
+    const QString filter = dialog.selectedNameFilter();
+    for (const BookFormat format : Formats) {
+        if (filter == Filter(format)) {
+            choice.format = format;
+        }
+    }
+    choice.path = WithFormatSuffix(dialog.selectedFiles().first(), choice.format);
+    choice.title = title->text().trimmed().isEmpty() ? proposal.title : title->text().trimmed();
+    return choice;
+}

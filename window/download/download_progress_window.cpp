@@ -1,0 +1,134 @@
+#include "download_progress_window.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr qint64 SpeedWindowMs = 5000;
+}
+
+QString ByteCountText(std::uint64_t bytes) {
+    if (bytes < 1024) {
+        return QStringLiteral("%1 字节").arg(bytes);
+    }
+    if (bytes < 1024 * 1024) {
+        return QStringLiteral("%1 KB").arg(static_cast<double>(bytes) / 1024.0, 0, 'f', 1);
+    }
+    return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
+}
+
+QString DurationText(qint64 seconds) {
+    if (seconds < 60) {
+        return QStringLiteral("%1 秒").arg(seconds);
+    }
+    if (seconds < 3600) {
+        return QStringLiteral("%1 分 %2 秒").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    }
+    return QStringLiteral("%1 小时 %2 分").arg(seconds / 3600).arg((seconds % 3600) / 60, 2, 10, QLatin1Char('0'));
+}
+
+DownloadProgressWindow::DownloadProgressWindow(const QString& bookTitle, QWidget* parent)
+    : QWidget(parent, Qt::Window) {
+    setWindowTitle(QStringLiteral("下载全书 - 《%1》").arg(bookTitle));
+    setObjectName(QStringLiteral("DownloadProgressWindow"));
+    auto* layout = new QVBoxLayout(this);
+    auto* heading = new QLabel(QStringLiteral("《%1》").arg(bookTitle), this);
+    QFont headingFont = heading->font();
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.3);
+    headingFont.setBold(true);
+    heading->setFont(headingFont);
+    layout->addWidget(heading);
+    progressBar = new QProgressBar(this);
+    layout->addWidget(progressBar);
+    countsLabel = new QLabel(this);
+    trafficLabel = new QLabel(this);
+    hostsLabel = new QLabel(this);
+    hostsLabel->setWordWrap(true);
+    statusLabel = new QLabel(this);
+    statusLabel->setWordWrap(true);
+    for (QLabel* label : {countsLabel, trafficLabel, hostsLabel, statusLabel}) {
+        layout->addWidget(label);
+    }
+    layout->addWidget(new QLabel(QStringLiteral("未能下载的章节："), this));
+    missingList = new QListWidget(this);
+    missingList->setWordWrap(true); // a reason is worth reading whole
+    layout->addWidget(missingList, 1);
+    auto* buttons = new QHBoxLayout;
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    retryButton = new QPushButton(QStringLiteral("重试失败章节"), this);
+    writeButton = new QPushButton(QStringLiteral("缺章照写"), this);
+    writeButton->setToolTip(QStringLiteral("保存全书，未能下载的章节处写明“本章未能下载”"));
+    emptyCacheButton = new QPushButton(QStringLiteral("清空缓存"), this);
+    emptyCacheButton->setToolTip(QStringLiteral("删除这本书已下载到缓存中的所有章节"));
+    closeButton = new QPushButton(QStringLiteral("关闭"), this);
+    for (QPushButton* button : {cancelButton, retryButton, writeButton, emptyCacheButton, closeButton}) {
+        buttons->addWidget(button);
+    }
+    layout->addLayout(buttons);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    resize(560, 420);
+    clock_.start();
+}
+
+void DownloadProgressWindow::SetStatus(const QString& status) { statusLabel->setText(status); }
+
+void DownloadProgressWindow::Show(const MIYXMLHTTP::BookDownload& download) {
+    const MIYXMLHTTP::DownloadCounts& counts = download.Counts();
+    const int32_t total = static_cast<int32_t>(download.Chapters().size());
+    progressBar->setRange(0, std::max(total, 1));
+    progressBar->setValue(counts.done);
+    countsLabel->setText(QStringLiteral("已完成 %1 章 · 等待 %2 章 · 正在下载 %3 章 · 失败 %4 章（共 %5 章）")
+                             .arg(counts.done)
+                             .arg(counts.waiting)
+                             .arg(counts.fetching)
+                             .arg(counts.failed)
+                             .arg(total));
+
+    const qint64 now = clock_.elapsed();
+    samples_.push_back({now, counts.bytes, counts.fetchedChapters});
+    while (samples_.size() > 2 && now - samples_.front().ms > SpeedWindowMs) {
+        samples_.pop_front();
+    }
+    const Sample& first = samples_.front();
+    const double seconds = static_cast<double>(now - first.ms) / 1000.0;
+    QString traffic = QStringLiteral("已接收 %1").arg(ByteCountText(counts.bytes));
+    if (download.Running() && seconds > 0.2) {
+        const double bytesPerSecond = static_cast<double>(counts.bytes - first.bytes) / seconds;
+        const double chaptersPerSecond = static_cast<double>(counts.fetchedChapters - first.chapters) / seconds;
+        traffic += QStringLiteral(" · 速度 %1/秒").arg(ByteCountText(static_cast<std::uint64_t>(bytesPerSecond)));
+        const int32_t left = counts.waiting + counts.fetching;
+        traffic +=
+            chaptersPerSecond > 0
+                ? QStringLiteral(" · 剩余约 %1").arg(DurationText(static_cast<qint64>(left / chaptersPerSecond) + 1))
+                : QStringLiteral(" · 剩余时间计算中");
+    }
+    trafficLabel->setText(traffic);
+
+    QStringList hosts;
+    for (const std::string& host : download.SlowedHosts()) {
+        hosts.append(QString::fromStdString(host));
+    }
+    hostsLabel->setText(hosts.isEmpty() ? QStringLiteral("减速的网站：无")
+                                        : QStringLiteral("减速的网站（要求稍后再试，已放慢下载）：") +
+                                              hosts.join(QStringLiteral("、")));
+
+    if (missingShown_ != counts.failed || !download.Running()) {
+        missingShown_ = counts.failed;
+        missingList->clear();
+        for (std::size_t i = 0; i < download.Chapters().size(); ++i) {
+            if (download.State(i) != MIYXMLHTTP::ChapterState::Failed) {
+                continue;
+            }
+            const MIYXMLHTTP::BookChapter& chapter = download.Chapters()[i];
+            missingList->addItem(QStringLiteral("第 %1 章 %2（%3）：%4")
+                                     .arg(i + 1)
+                                     .arg(QString::fromStdU16String(chapter.title),
+                                          QString::fromStdU16String(chapter.address),
+                                          QString::fromStdString(download.Reason(i))));
+        }
+    }
+}

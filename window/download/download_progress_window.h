@@ -1,0 +1,55 @@
+#pragma once
+
+#include "book_download.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <deque>
+
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+
+// The window that follows one book's download, beside the reader's window and never blocking it: how
+// many chapters are done, waiting, being fetched and failed, the bytes, speed and time left, the hosts
+// that asked to be left alone, and every missing chapter with its reason. Its buttons are handed to
+// whoever runs the download.
+class DownloadProgressWindow : public QWidget {
+    Q_OBJECT
+public:
+    DownloadProgressWindow(const QString& bookTitle, QWidget* parent);
+
+    // Shows the download as it stands now.
+    void Show(const MIYXMLHTTP::BookDownload& download);
+    void SetStatus(const QString& status);
+
+    QLabel* countsLabel;  // done, waiting, fetching, failed
+    QLabel* trafficLabel; // bytes, speed, time left
+    QLabel* hostsLabel;   // hosts slowed down
+    QLabel* statusLabel;  // what the download is doing or has done
+    QProgressBar* progressBar;
+    QListWidget* missingList; // one row per missing chapter: number, title, address, reason
+    QPushButton* cancelButton;
+    QPushButton* retryButton;      // 重试失败章节
+    QPushButton* writeButton;      // writes the book, with a gap line for each missing chapter
+    QPushButton* emptyCacheButton; // 清空缓存
+    QPushButton* closeButton;
+
+private:
+    struct Sample {
+        qint64 ms;
+        std::uint64_t bytes;
+        int32_t chapters;
+    };
+
+    QElapsedTimer clock_;
+    std::deque<Sample> samples_; // the last few seconds, for a speed that follows changes
+    int missingShown_ = -1;
+};
+
+// "1.5 MB" and the like.
+QString ByteCountText(std::uint64_t bytes);
+// "1 分 05 秒" and the like.
+QString DurationText(qint64 seconds);

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "download_options.h"
+
+// The download settings of reader.ini ([download] connectionsPerHost, pacingMinMs, pacingMaxMs,
+// retries), over the compiled-in defaults.
+MIYXMLHTTP::DownloadOptions LoadDownloadOptions();

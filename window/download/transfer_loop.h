@@ -1,0 +1,35 @@
+#pragma once
+
+#include "transfer_engine.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <unordered_map>
+
+class QSocketNotifier;
+
+// The transfer engine on Qt's event loop: a socket notifier for each socket libcurl watches and one
+// timer, so that downloads run on the window's own thread between its other events.
+class TransferLoop : public QObject, public MIYXMLHTTP::TransferEventLoop {
+    Q_OBJECT
+public:
+    TransferLoop(MIYXMLHTTP::FetchOptions options, QObject* parent);
+    ~TransferLoop() override;
+
+    MIYXMLHTTP::TransferEngine& Engine() { return *engine_; }
+
+    void WatchSocket(curl_socket_t socket, int what) override;
+    void SetTimer(long delayMs) override;
+
+private:
+    struct Watch {
+        QSocketNotifier* read = nullptr;
+        QSocketNotifier* write = nullptr;
+    };
+
+    QTimer timer_;
+    std::unordered_map<curl_socket_t, Watch> watches_;
+    std::unique_ptr<MIYXMLHTTP::TransferEngine> engine_;
+};
