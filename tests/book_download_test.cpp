@@ -590,7 +590,8 @@ TEST(ShippedLayoutBook, everyChapterIsDownloadedWithItsSecondPage) {
     settings.layouts = site.layouts;
     WindowHarness harness;
     Form1& form = harness.Start(settings);
-    form.Text2->setText(Q(server.Url("/book/dl/index.html")));
+    std::string index = server.Url("/book/dl/index.html");
+    form.Text2->setText(Q(index.replace(index.find("127.0.0.1"), 9, "localhost"))); // the host its layout names
     form.Command2->click();
     ASSERT_EQ(form.List1->count(), SamplePages::DlSiteChapters);
 

@@ -49,6 +49,8 @@ protected:
             response.status = page.empty() ? 404 : 200;
             response.set_content(page, "text/html");
         });
+        // One of the sample's own sites, in UTF-8, on the same server.
+        server_.Serve("/showchapter/table.html", TableIndexPage(3, "/c/"), "text/html");
         server_.Start();
 
         const SiteLayouts site = ReadSiteLayouts(QStringLiteral(READER_LAYOUTS_DIR));
@@ -58,12 +60,20 @@ protected:
         form_ = &harness_.Start(settings);
     }
 
+    // The third site is reached by the host its layout file names; the same server answers as 127.0.0.1
+    // for the sample's other sites.
+    std::string SiteUrl(const std::string& path) const {
+        std::string url = server_.Url(path);
+        return url.replace(url.find("127.0.0.1"), 9, "localhost");
+    }
+
     // As a reader does it: type the address, click 阅读.
-    void Read(const std::string& path) {
+    void ReadAddress(const std::string& address) {
         form_->Text2->clear();
-        QTest::keyClicks(form_->Text2, Q(server_.Url(path)));
+        QTest::keyClicks(form_->Text2, Q(address));
         QTest::mouseClick(form_->Command2, Qt::LeftButton);
     }
+    void Read(const std::string& path) { ReadAddress(SiteUrl(path)); }
 
     void ClickChapter(int row) {
         const QModelIndex index = form_->List1->model()->index(row, 0);
@@ -90,12 +100,21 @@ TEST_F(ThirdSite, TwoPageIndexFillsOneListAndTheCounterCountsOn) {
         << "GBK pages that declare UTF-8 decode by the layout's charset";
     EXPECT_EQ(form_->List1->text(DlSiteChapters - 1), Q(ChapterTitle(DlSiteChapters)));
     EXPECT_EQ(form_->List2->text(0), QStringLiteral("1.html")) << "the first page's addresses stay as written";
-    EXPECT_EQ(form_->List2->text(DlSiteChapters / 2), Q(server_.Url("/book/dl/13.html")))
+    EXPECT_EQ(form_->List2->text(DlSiteChapters / 2), Q(SiteUrl("/book/dl/13.html")))
         << "a later page's addresses belong to that page";
     EXPECT_EQ(form_->Label13->text(), QString::number(DlSiteChapters));
     EXPECT_EQ(form_->Label2->text(), QStringLiteral("共计：小说16本  文章%1条").arg(DlSiteChapters));
     EXPECT_EQ(Fetched("/book/dl/index_2.html"), 1);
     EXPECT_EQ(Fetched("/book/dl/index.html"), 1) << "page 2 links back to page 1, which is not fetched again";
+    EXPECT_TRUE(harness_.failures.isEmpty()) << harness_.failures.join(QLatin1Char('\n')).toStdString();
+}
+
+// The layout file's charset is for its own host: the sample's UTF-8 table site beside it, on the same
+// machine by another name, decodes as it declares.
+TEST_F(ThirdSite, ItsCharsetLeavesTheSitesBesideItAlone) {
+    ReadAddress(server_.Url("/showchapter/table.html"));
+    ASSERT_EQ(form_->List1->count(), 3);
+    EXPECT_EQ(form_->List1->text(0), Q(ChapterTitle(1)));
     EXPECT_TRUE(harness_.failures.isEmpty()) << harness_.failures.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -2,7 +2,7 @@
 //   table layout, UTF-8:  http://127.0.0.1:8808/showchapter/table.html
 //   list layout, GBK:     http://127.0.0.1:8808/showchapter/list.html
 //   a site read through its layout file (layouts/sample-dl-list.json):
-//                         http://127.0.0.1:8808/book/dl/index.html
+//                         http://localhost:8808/book/dl/index.html
 #include "sample_pages.h"
 
 #include <httplib.h>
@@ -42,7 +42,7 @@ int main(int argc, char* argv[]) {
         "示例小说站已启动，在阅读器的地址栏输入：\n"
         "  http://127.0.0.1:%d/showchapter/table.html   (表格目录，UTF-8)\n"
         "  http://127.0.0.1:%d/showchapter/list.html    (列表目录，GBK)\n"
-        "  http://127.0.0.1:%d/book/dl/index.html       (按规则文件读取，需先放好 layouts/sample-dl-list.json)\n"
+        "  http://localhost:%d/book/dl/index.html       (按规则文件读取，需先放好 layouts/sample-dl-list.json)\n"
         "按 Ctrl+C 停止。\n",
         port, port, port);
     std::fflush(stdout);
