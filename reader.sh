@@ -16,7 +16,7 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libcurl4-ope
           librsvg2-bin desktop-file-utils appstream dpkg-dev file # icon sizes; install and package checks
           libzip-dev epubcheck # book files and their check
           python3 # the named character references are generated from its html.entities
-          qt6-base-private-dev at-spi2-core dbus python3-pyatspi gir1.2-atspi-2.0) # accessibility tests
+          qt6-base-private-dev at-spi2-core dbus python3-pyatspi gir1.2-atspi-2.0) # accessibility tests and bench
 
 install_missing() {
     local missing=()
@@ -75,8 +75,11 @@ bench)
     ./build-bench/bench/parsing_bench
     ./build-bench/bench/decode_bench
     ./build-bench/bench/book_download_bench
-    xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb sh -c \
-        "./build-bench/bench/window_fill_bench && ./build-bench/bench/startup_bench build-bench/bench"
+    # The fill benchmark opens a page with accessibility on as well, so it gets a session bus and the
+    # accessibility bus on it, which is ended once the benchmarks are done.
+    xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb dbus-run-session -- sh -c \
+        "/usr/libexec/at-spi-bus-launcher --launch-immediately & ./build-bench/bench/window_fill_bench &&
+         ./build-bench/bench/startup_bench build-bench/bench; kill \$!"
     ;;
 sample)
     install_missing

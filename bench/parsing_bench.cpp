@@ -2,18 +2,23 @@
 #include "chapter_index.h"
 #include "chapter_text.h"
 #include "layout_index.h"
+#include "linear_pass.h"
 #include "ratio_reporter.h"
 #include "sample_pages.h"
 #include "sinks.h"
 #include "text_primitives.h"
 #include "utf.h"
 
-#include <algorithm>
-
 namespace {
 
 const std::u16string& TablePage() {
     static const std::u16string page = MIYXMLHTTP::FromUtf8(SamplePages::TableIndexPage(10000, "/chapter/91736/"));
+    return page;
+}
+
+// Cells of a few dozen units: the most markers per byte of page a scan meets.
+const std::u16string& TitledCellPage() {
+    static const std::u16string page = MIYXMLHTTP::FromUtf8(SamplePages::TitledCellIndexPage(10000));
     return page;
 }
 
@@ -28,11 +33,14 @@ const std::u16string& ChapterPage() {
     return page;
 }
 
+// One plain pass over the page per iteration, with the yardstick given.
+template <std::size_t (*Pass)(std::u16string_view, char16_t)>
 void LinearPass(benchmark::State& state, const std::u16string& page) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(std::count(page.begin(), page.end(), u'<'));
+        benchmark::DoNotOptimize(Pass(page, u'<'));
     }
     state.counters["code_units"] = static_cast<double>(page.size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size() * sizeof(char16_t)));
 }
 
 void Scan(benchmark::State& state, const std::u16string& page, const Module1::MarkerSet& markers) {
@@ -76,25 +84,39 @@ void ScanByLayouts(benchmark::State& state, const std::u16string& page) {
              [&page](CountingSink& sink) { Module1::ExtractChapterIndex(page, Module1::BuiltInLayouts(), sink); });
 }
 
-void BM_LinearPassTable(benchmark::State& state) { LinearPass(state, TablePage()); }
 void BM_SignatureScanTable(benchmark::State& state) { ScanBySignature(state, TablePage()); }
 void BM_LayoutScanTable(benchmark::State& state) { ScanByLayouts(state, TablePage()); }
 void BM_SignatureScanList(benchmark::State& state) { ScanBySignature(state, ListPage()); }
 void BM_LayoutScanList(benchmark::State& state) { ScanByLayouts(state, ListPage()); }
 void BM_ScanTable(benchmark::State& state) { Scan(state, TablePage(), Module1::TableLayoutMarkers); }
-void BM_LinearPassList(benchmark::State& state) { LinearPass(state, ListPage()); }
+void BM_ScanTitledCells(benchmark::State& state) { Scan(state, TitledCellPage(), Module1::TableLayoutMarkers); }
 void BM_ScanList(benchmark::State& state) { Scan(state, ListPage(), Module1::ListLayoutMarkers); }
-void BM_LinearPassChapter(benchmark::State& state) { LinearPass(state, ChapterPage()); }
 void BM_ChapterText(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(Module1::ExtractChapterText(ChapterPage(), u"第一章"));
     }
 }
 
-BENCHMARK(BM_LinearPassTable);
+void BM_CountTable(benchmark::State& state) { LinearPass<CountUnit>(state, TablePage()); }
+void BM_NarrowCountTable(benchmark::State& state) { LinearPass<CountUnitNarrow>(state, TablePage()); }
+void BM_CountTitledCells(benchmark::State& state) { LinearPass<CountUnit>(state, TitledCellPage()); }
+void BM_NarrowCountTitledCells(benchmark::State& state) { LinearPass<CountUnitNarrow>(state, TitledCellPage()); }
+void BM_CountList(benchmark::State& state) { LinearPass<CountUnit>(state, ListPage()); }
+void BM_NarrowCountList(benchmark::State& state) { LinearPass<CountUnitNarrow>(state, ListPage()); }
+void BM_CountChapter(benchmark::State& state) { LinearPass<CountUnit>(state, ChapterPage()); }
+void BM_NarrowCountChapter(benchmark::State& state) { LinearPass<CountUnitNarrow>(state, ChapterPage()); }
+
+BENCHMARK(BM_CountTable);
+BENCHMARK(BM_NarrowCountTable);
 BENCHMARK(BM_ScanTable);
-BENCHMARK(BM_LinearPassList);
+BENCHMARK(BM_CountTitledCells);
+BENCHMARK(BM_NarrowCountTitledCells);
+BENCHMARK(BM_ScanTitledCells);
+BENCHMARK(BM_CountList);
+BENCHMARK(BM_NarrowCountList);
 BENCHMARK(BM_ScanList);
+BENCHMARK(BM_CountChapter);
+BENCHMARK(BM_NarrowCountChapter);
 // The two differ by a few searches, far less than a busy machine's noise: each is repeated and its
 // fastest run compared, the one least disturbed by whatever else the machine was doing. Their target
 // allows the few per cent that this still leaves.
@@ -106,21 +128,28 @@ BENCHMARK(BM_SignatureScanTable)->Apply(Fastest);
 BENCHMARK(BM_LayoutScanTable)->Apply(Fastest);
 BENCHMARK(BM_SignatureScanList)->Apply(Fastest);
 BENCHMARK(BM_LayoutScanList)->Apply(Fastest);
-BENCHMARK(BM_LinearPassChapter);
 BENCHMARK(BM_ChapterText);
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // Targets are against std::count built to vectorise. The rows against the 16-bit count, a pass
+    // no plain code writes, have no target: they show how far off the memory's own speed the scans are.
     return RunAndPrintRatios(
         argc, argv,
         {
-            {"index scan, table layout, 10,000 entries / linear pass", "BM_ScanTable", "BM_LinearPassTable", 3.0},
-            {"index scan, list layout, 10,000 entries / linear pass", "BM_ScanList", "BM_LinearPassList", 3.0},
+            {"index scan, table layout, 10,000 entries / std::count", "BM_ScanTable", "BM_CountTable", 3.0},
+            {"index scan, short titled cells, 10,000 entries / std::count", "BM_ScanTitledCells", "BM_CountTitledCells",
+             3.0},
+            {"index scan, list layout, 10,000 entries / std::count", "BM_ScanList", "BM_CountList", 3.0},
+            {"chapter text, 2,000 paragraphs / std::count", "BM_ChapterText", "BM_CountChapter", 8.0},
+            {"index scan, table layout / 16-bit count", "BM_ScanTable", "BM_NarrowCountTable", 0},
+            {"index scan, short titled cells / 16-bit count", "BM_ScanTitledCells", "BM_NarrowCountTitledCells", 0},
+            {"index scan, list layout / 16-bit count", "BM_ScanList", "BM_NarrowCountList", 0},
+            {"chapter text / 16-bit count", "BM_ChapterText", "BM_NarrowCountChapter", 0},
             {"built-in layouts choosing, table page / signatures by hand", "BM_LayoutScanTable/repeats:15_min",
              "BM_SignatureScanTable/repeats:15_min", 1.10},
             {"built-in layouts choosing, list page / signatures by hand", "BM_LayoutScanList/repeats:15_min",
              "BM_SignatureScanList/repeats:15_min", 1.10},
-            {"chapter text, 2,000 paragraphs / linear pass", "BM_ChapterText", "BM_LinearPassChapter", 8.0},
         });
 }

@@ -3,10 +3,90 @@
 #include <cstddef>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Module1 {
 
+// A marker made ready once for the many searches of a page scan, which seeks the same few markers
+// thousands of times per page. The search is inline because a scan of short entries makes six of
+// them an entry, and the call and the setup of each would otherwise cost more than the search.
+class MarkerSearch {
+public:
+    explicit MarkerSearch(std::u16string_view marker) noexcept;
+
+    // 0-based index of the first occurrence at or after from; npos when none, and for an empty marker.
+    std::size_t In(std::u16string_view haystack, std::size_t from) const noexcept;
+    std::u16string_view Marker() const noexcept { return marker_; }
+
+private:
+    static constexpr std::size_t Lanes = 8;
+
+    // Candidates from i on that the vector steps left: near the end of the haystack, or no SSE2.
+    std::size_t Rest(const char16_t* data, std::size_t n, std::size_t i) const noexcept;
+    bool Confirmed(const char16_t* at, std::size_t room) const noexcept;
+
+    std::u16string_view marker_;
+    alignas(16) char16_t first_[Lanes] = {};  // the first unit in every lane
+    alignas(16) char16_t last_[Lanes] = {};   // the last unit in every lane
+    alignas(16) char16_t padded_[Lanes] = {}; // a marker that fits a register is confirmed in one compare
+    unsigned paddedMask_ = 0;                 // its lanes' bytes, 0 when it does not fit
+};
+
+inline bool MarkerSearch::Confirmed(const char16_t* at, std::size_t room) const noexcept {
+#if defined(__SSE2__)
+    if (paddedMask_ != 0 && room >= Lanes) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i whole = _mm_load_si128(reinterpret_cast<const __m128i*>(padded_));
+        return (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(here, whole))) & paddedMask_) == paddedMask_;
+    }
+#endif
+    // First and last units are already known to match.
+    for (std::size_t k = 1; k + 1 < marker_.size(); ++k) {
+        if (at[k] != marker_[k]) {
+            return false;
+        }
+    }
+    (void)room;
+    return true;
+}
+
+inline std::size_t MarkerSearch::In(std::u16string_view haystack, std::size_t from) const noexcept {
+    const std::size_t m = marker_.size();
+    const std::size_t n = haystack.size();
+    if (m == 0 || m > n || from > n - m) {
+        return std::u16string_view::npos;
+    }
+    const char16_t* data = haystack.data();
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const std::size_t last = n - m; // the last candidate
+    const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(first_));
+    const __m128i tail = _mm_load_si128(reinterpret_cast<const __m128i*>(last_));
+    // Steps of 16 candidates whose loads of the last unit still lie inside the haystack, one mask
+    // bit a candidate.
+    for (; i + 2 * Lanes - 1 <= last; i += 2 * Lanes) {
+        const char16_t* at = data + i;
+        const __m128i low =
+            _mm_and_si128(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), first),
+                          _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + m - 1)), tail));
+        const __m128i high =
+            _mm_and_si128(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + Lanes)), first),
+                          _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + Lanes + m - 1)), tail));
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high))); mask != 0;
+             mask &= mask - 1) {
+            const std::size_t candidate = i + static_cast<unsigned>(__builtin_ctz(mask));
+            if (Confirmed(data + candidate, n - candidate)) {
+                return candidate;
+            }
+        }
+    }
+#endif
+    return Rest(data, n, i);
+}
+
 // 0-based index of the first occurrence of a non-empty needle at or after from; npos when none.
-// A vectorised first-and-last-unit filter: page scans call this thousands of times per page.
 std::size_t SearchFrom(std::u16string_view haystack, std::u16string_view needle, std::size_t from) noexcept;
 
 } // namespace Module1

@@ -1,7 +1,6 @@
 #include "text_primitives.h"
 
 #include "failure.h"
-#include "substring_search.h"
 
 #include <charconv>
 #include <cmath>
@@ -47,16 +46,20 @@ Position SubtractPositions(Position a, Position b) {
 }
 
 Position Find(Position start, std::u16string_view text, std::u16string_view marker) {
+    return Find(start, text, MarkerSearch(marker));
+}
+
+Position Find(Position start, std::u16string_view text, const MarkerSearch& marker) {
     if (start < 1) {
         FailInvalidArgument("查找的起始位置小于 1");
     }
     if (text.empty() || start > Length(text)) {
         return 0;
     }
-    if (marker.empty()) {
+    if (marker.Marker().empty()) {
         return start;
     }
-    const std::size_t at = SearchFrom(text, marker, static_cast<std::size_t>(start - 1));
+    const std::size_t at = marker.In(text, static_cast<std::size_t>(start - 1));
     return at == std::u16string_view::npos ? 0 : static_cast<Position>(at + 1);
 }
 

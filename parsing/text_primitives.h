@@ -1,5 +1,7 @@
 #pragma once
 
+#include "substring_search.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +18,8 @@ Position Length(std::u16string_view text);
 
 // First occurrence of marker at or after start; 0 when there is none. Never copies the text.
 Position Find(Position start, std::u16string_view text, std::u16string_view marker);
+// The same with a marker made ready once, for a scan that seeks it again and again.
+Position Find(Position start, std::u16string_view text, const MarkerSearch& marker);
 
 // At most length code units of text from start.
 std::u16string Cut(std::u16string_view text, Position start, Position length);

@@ -3,6 +3,7 @@
 #include "address.h"
 #include "charset.h"
 #include "http_request.h"
+#include "sliced_decode.h"
 #include "utf.h"
 
 namespace MIYXMLHTTP {
@@ -29,7 +30,11 @@ std::optional<FetchedPage> FetchPageText(std::u16string_view address, const Fetc
         // An override is read as a declaration that no page or header can outvote.
         const Charset charset = options.charset.empty() ? ChooseCharset(body, request.ContentType())
                                                         : ChooseCharset({}, "text/html; charset=" + options.charset);
-        page.text = DecodeBody(body, charset);
+        std::optional<std::u16string> text = DecodeInSlices(body, charset, pump);
+        if (!text) {
+            return std::nullopt;
+        }
+        page.text = std::move(*text);
     }
     return page;
 }

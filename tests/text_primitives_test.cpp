@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 using namespace Module1;
 
@@ -52,6 +53,33 @@ TEST(FindLongText, AgreesWithStandardSearchAtEveryStart) {
         const auto expected = text.find(marker, static_cast<std::size_t>(start - 1));
         ASSERT_EQ(Find(start, text, marker), expected == std::u16string::npos ? 0 : static_cast<Position>(expected + 1))
             << "start " << start;
+    }
+}
+
+// Texts over the markers' own few units, so that near misses crowd every vector step, cut to every
+// length so that each marker also meets the end of the text at every offset of a step.
+TEST(FindLongText, AgreesWithStandardSearchForMarkersOfEveryWidth) {
+    std::mt19937 random(12);
+    const std::u16string alphabet = u"<>/\"= tdax";
+    std::u16string text(700, u' ');
+    for (char16_t& unit : text) {
+        unit = alphabet[random() % alphabet.size()];
+    }
+    for (const std::u16string_view marker : {u"<", u"\">", u"</td>", u"<td a=\"", u" <td class=",
+                                             u"<div class=\"book_chapter chapter_newwidth\">", u"\"\"\"\"\"\"\"\""}) {
+        std::u16string page = text;
+        for (std::size_t at = 13; at + marker.size() < page.size(); at += 97) { // some real occurrences
+            page.replace(at, marker.size(), marker);
+        }
+        for (std::size_t length : {page.size(), page.size() - 1, page.size() - 5, page.size() - 9, std::size_t{40}}) {
+            const std::u16string_view cut = std::u16string_view(page).substr(0, length);
+            for (Position start = 1; start <= static_cast<Position>(cut.size()); ++start) {
+                const auto expected = cut.find(marker, static_cast<std::size_t>(start - 1));
+                ASSERT_EQ(Find(start, cut, marker),
+                          expected == std::u16string::npos ? 0 : static_cast<Position>(expected + 1))
+                    << "marker " << marker.size() << " units, length " << length << ", start " << start;
+            }
+        }
     }
 }
 

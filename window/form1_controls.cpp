@@ -61,8 +61,10 @@ QLineEdit* MakeTextBox(QWidget* parent, const char* name, TwipsRect rect, const 
 
 template <typename List = QListWidget> List* MakeList(QWidget* parent, const char* name, TwipsRect rect) {
     auto* list = Place(new List(parent), name, rect);
-    // Rows of one height keep appending linear: the list never measures all its rows again.
-    list->setUniformItemSizes(true);
+    if constexpr (requires { list->setUniformItemSizes(true); }) {
+        // Rows of one height keep appending linear: the list never measures all its rows again.
+        list->setUniformItemSizes(true);
+    }
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     return list;
 }

@@ -20,8 +20,8 @@ public:
                     const std::function<void()>& pump)
         : form_(form), fill_(fill), open_(open), pump_(pump) {}
 
-    void AddAddress(std::u16string_view address) override { form_.List2->addItem(ToQString(address)); }
-    void AddTitle(std::u16string_view title) override { form_.List1->AppendEntry(ToQString(title)); }
+    void AddAddress(std::u16string_view address) override { form_.List2->addItem(address); }
+    void AddTitle(std::u16string_view title) override { form_.List1->AppendEntry(title); }
     void CountEntry() override {
         form_.Label13->AddOne();
         fill_.Pump(pump_);

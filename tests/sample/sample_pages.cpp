@@ -42,6 +42,20 @@ std::string TableIndexPage(int entries, const std::string& chapterPrefix) {
     return page + "</table></div></body></html>\n";
 }
 
+std::string TitledCellIndexPage(int entries) {
+    std::string page = "<html><head><meta charset=\"utf-8\">"
+                       "<script type=\"text/javascript\" src=\"/js/jquery-1.4.2.min.js\"></script></head>\n"
+                       "<body><table>\n";
+    for (int n = 1; n <= entries; ++n) {
+        const std::string number = std::to_string(n);
+        page += " <td class=\"c\"><a href=\"c" + number + ".html\" title=\"t\">第" + number + "章 风起云涌</a></td>";
+        if (n % 4 == 0) {
+            page += "\n";
+        }
+    }
+    return page + "</table></body></html>\n";
+}
+
 std::string ListIndexPage(int entries, const std::string& chapterPrefix, const std::string& charset) {
     std::string page = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset +
                        "\"><script type=\"text/javascript\" src=\"/js/Flashget_base64.js\"></script></head>\n"

@@ -8,6 +8,9 @@ namespace SamplePages {
 
 // Entries link to chapterPrefix + N + ".html", N from 1.
 std::string TableIndexPage(int entries, const std::string& chapterPrefix);
+// The densest table layout seen: short cells whose title attribute is a single letter, entries linking
+// to "cN.html".
+std::string TitledCellIndexPage(int entries);
 std::string ListIndexPage(int entries, const std::string& chapterPrefix, const std::string& charset = "utf-8");
 std::string BookConChapterPage(int chapter, int paragraphs, const std::string& watermark);
 std::string ContentChapterPage(int chapter, int paragraphs, const std::string& charset = "utf-8");

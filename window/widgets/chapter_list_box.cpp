@@ -1,15 +1,12 @@
 #include "chapter_list_box.h"
 
-#include <algorithm>
-#include <utility>
-
 namespace {
 // Small enough that code run from the event pump sees the list at most this many titles behind.
-constexpr qsizetype BatchSize = 64;
+constexpr int BatchSize = 64;
 constexpr qint64 FrameMs = 16; // about as often as a screen can show a change
 } // namespace
 
-ChapterListBox::ChapterListBox(QWidget* parent) : QListView(parent) { setModel(&titles_); }
+ChapterListBox::ChapterListBox(QWidget* parent) : RowListView(parent) { setModel(&titles_); }
 
 void ChapterListBox::clear() { titles_.Clear(); }
 
@@ -20,14 +17,10 @@ int ChapterListBox::SelectedRow() const {
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-void ChapterListBox::AppendEntry(QString title) {
-    if (!holdLayout_) {
-        titles_.Append(QStringList{std::move(title)});
-        return;
-    }
-    pending_.append(std::move(title));
-    if (pending_.size() >= BatchSize) {
-        FlushPending();
+void ChapterListBox::AppendEntry(std::u16string_view title) {
+    titles_.Append(title);
+    if (!holdLayout_ || titles_.Unannounced() >= BatchSize) {
+        titles_.Announce();
     }
 }
 
@@ -65,35 +58,4 @@ void ChapterListBox::Fill::Pump(const std::function<void()>& pump) {
     }
 }
 
-void ChapterListBox::FlushPending() {
-    if (!pending_.isEmpty()) {
-        titles_.Append(std::move(pending_));
-        pending_.clear(); // whatever a move leaves behind
-        pending_.reserve(BatchSize);
-    }
-}
-
-void ChapterListBox::CatchUp() {
-    FlushPending();
-    const int last = std::min(lastPending_, count() - 1);
-    if (firstPending_ >= 0 && firstPending_ <= last) {
-        QListView::rowsInserted(QModelIndex(), firstPending_, last);
-    }
-    firstPending_ = lastPending_ = -1;
-}
-
-void ChapterListBox::rowsInserted(const QModelIndex& parent, int start, int end) {
-    if (!holdLayout_) {
-        QListView::rowsInserted(parent, start, end);
-        return;
-    }
-    firstPending_ = firstPending_ < 0 ? start : std::min(firstPending_, start);
-    lastPending_ = std::max(lastPending_, end);
-}
-
-void ChapterListBox::reset() {
-    // The list was emptied: titles and rows still pending belonged to the index that is gone.
-    pending_.clear();
-    firstPending_ = lastPending_ = -1;
-    QListView::reset();
-}
+void ChapterListBox::CatchUp() { titles_.Announce(); }

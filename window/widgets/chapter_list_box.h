@@ -1,18 +1,17 @@
 #pragma once
 
 #include "chapter_title_model.h"
+#include "row_list_view.h"
 
 #include <QElapsedTimer>
-#include <QListView>
-#include <QStringList>
 
 #include <functional>
+#include <string_view>
 
 // The chapter title list, and the one place that decides when it paints. While a page fills it, new
-// titles reach the view in small batches and the view lays out its new rows and paints once a frame:
-// a list view lays out all its rows again after every insertion, which makes an entry-by-entry fill
-// quadratic, and one insertion or paint per entry costs more than the scan that found the entry.
-class ChapterListBox : public QListView {
+// titles reach the view in small batches and the list paints once a frame: one insertion or paint
+// per entry costs more than the scan that found the entry.
+class ChapterListBox : public RowListView {
     Q_OBJECT
 public:
     explicit ChapterListBox(QWidget* parent);
@@ -26,9 +25,9 @@ public:
     int SelectedRow() const;
 
     // Appends a title as the new last entry; during a fill it reaches the view with its batch.
-    void AppendEntry(QString title);
+    void AppendEntry(std::u16string_view title);
 
-    // What holds the list's layout and painting back.
+    // What holds the list's new rows and painting back.
     struct Holds {
         bool layout = false;
         bool painting = false;
@@ -72,20 +71,12 @@ public:
     // a chapter that loads, or a message box, must not leave it frozen meanwhile.
     [[nodiscard]] Pacing PaintAsUsual() { return Pacing(*this, {}); }
 
-protected:
-    void rowsInserted(const QModelIndex& parent, int start, int end) override;
-    void reset() override;
-
 private:
     Holds CurrentHolds() const;
     void SetHolds(Holds holds);
-    // Hands the pending titles to the view and lays out the rows appended while held.
+    // Hands the titles still held to the view.
     void CatchUp();
-    void FlushPending();
 
     ChapterTitleModel titles_;
     bool holdLayout_ = false;
-    QStringList pending_;
-    int firstPending_ = -1;
-    int lastPending_ = -1;
 };

@@ -1,34 +1,31 @@
 #include "chapter_title_model.h"
 
-#include <utility>
-
-int ChapterTitleModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(titles_.size());
-}
+int ChapterTitleModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
 QVariant ChapterTitleModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= titles_.size()) {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_) {
         return {};
     }
-    return titles_.at(index.row());
+    return titles_.At(index.row()).toString();
 }
 
-void ChapterTitleModel::Append(QStringList titles) {
-    if (titles.isEmpty()) {
+void ChapterTitleModel::Append(std::u16string_view title) { titles_.Append(title); }
+
+void ChapterTitleModel::Announce() {
+    const int taken = static_cast<int>(titles_.size());
+    if (taken == rows_) {
         return;
     }
-    const int first = static_cast<int>(titles_.size());
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(titles.size()) - 1);
-    titles_.append(std::move(titles));
+    beginInsertRows(QModelIndex(), rows_, taken - 1);
+    rows_ = taken;
     endInsertRows();
 }
 
 void ChapterTitleModel::Clear() {
     beginResetModel();
-    titles_.clear();
+    titles_.Clear();
+    rows_ = 0;
     endResetModel();
 }
 
-QString ChapterTitleModel::Title(int row) const {
-    return row >= 0 && row < titles_.size() ? titles_.at(row) : QString();
-}
+QString ChapterTitleModel::Title(int row) const { return row >= 0 && row < rows_ ? titles_.Text(row) : QString(); }

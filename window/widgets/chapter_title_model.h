@@ -1,10 +1,14 @@
 #pragma once
 
-#include <QAbstractListModel>
-#include <QStringList>
+#include "text_column.h"
 
-// The chapter titles behind the chapter list, one plain string a row. A list widget keeps an item
-// object per row, which cost more to make and to delete than the scan that found the titles.
+#include <QAbstractListModel>
+
+#include <string_view>
+
+// The chapter titles behind the chapter list, kept end to end in one column. Titles are taken as they
+// are found and reach the views as rows only when announced, so that a fill can hand its views one
+// insertion for many titles.
 class ChapterTitleModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
@@ -12,12 +16,17 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    // Appends the titles as new last rows, in one insertion.
-    void Append(QStringList titles);
+    // Takes a title as the next row, still unannounced.
+    void Append(std::u16string_view title);
+    // Titles taken and not yet rows.
+    int Unannounced() const { return static_cast<int>(titles_.size()) - rows_; }
+    // Makes every title taken a row, in one insertion.
+    void Announce();
     void Clear();
     // Empty text for a row that does not exist.
     QString Title(int row) const;
 
 private:
-    QStringList titles_;
+    TextColumn titles_;
+    int rows_ = 0;
 };
