@@ -64,6 +64,27 @@ TEST_F(Choosing, AClickOnTheSelectedChapterOpensItAgainAndEveryOtherChoiceOnce) 
     EXPECT_TRUE(harness_.failures.isEmpty()) << harness_.failures.join(u'\n').toStdString();
 }
 
+TEST_F(Choosing, ARightClickOpensNeitherAChapterNorANovel) {
+    form_->Text2->setText(Q(server_.Url("/index/three.html")));
+    QTest::mouseClick(form_->Command2, Qt::LeftButton);
+    ASSERT_EQ(form_->List1->count(), 3);
+    QCoreApplication::processEvents();
+    const QPoint row = form_->List1->visualRect(form_->List1->model()->index(1, 0)).center();
+    QTest::mouseClick(form_->List1->viewport(), Qt::RightButton, {}, row);
+    QTest::mouseDClick(form_->List1->viewport(), Qt::RightButton, {}, row);
+    EXPECT_EQ(form_->List1->SelectedRow(), -1);
+    EXPECT_EQ(server_.RequestsFor("/c/2.html"), 0) << "the right button is for the list's menu";
+
+    form_->Label6_Click();
+    const QPoint novel = form_->List3->visualRect(form_->List3->model()->index(0, 0)).center();
+    QTest::mouseClick(form_->List3->viewport(), Qt::RightButton, {}, novel);
+    EXPECT_TRUE(form_->List3->selectedItems().isEmpty());
+    EXPECT_EQ(server_.RequestsFor("/showchapter/91736.html"), 0);
+    form_->Label7_Click();
+    ClickRow(form_->List1, 1); // the left button still opens
+    EXPECT_EQ(server_.RequestsFor("/c/2.html"), 1);
+}
+
 TEST_F(Choosing, AClickReleasedWhileItsChapterLoadsIsOneChoice) {
     form_->Text2->setText(Q(server_.Url("/index/one-held.html")));
     QTest::mouseClick(form_->Command2, Qt::LeftButton);

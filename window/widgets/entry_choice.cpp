@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 
 EntryChoice::EntryChoice(QAbstractItemView* list) : QObject(list), list_(list) {
     list->viewport()->installEventFilter(this);
@@ -24,8 +25,20 @@ EntryChoice::EntryChoice(QAbstractItemView* list) : QObject(list), list_(list) {
 }
 
 bool EntryChoice::eventFilter(QObject*, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress) {
-        pressMovedSelection_ = false; // seen before the list handles the press and moves its selection
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        // The right button asks for the list's menu, not for an entry: it must not open a chapter or a
+        // novel on its way. The menu comes as an event of its own.
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonPress) {
+            pressMovedSelection_ = false; // seen before the list handles the press and moves its selection
+        }
+        return false;
+    default:
+        return false;
     }
-    return false;
 }
