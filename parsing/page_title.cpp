@@ -2,9 +2,13 @@
 
 #include "markup_cleanup.h"
 
+#include <algorithm>
+
 namespace Module1 {
 
 namespace {
+
+constexpr std::size_t HeadUnits = 64 * 1024;
 
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
@@ -24,6 +28,9 @@ std::size_t FindNoCase(std::u16string_view text, std::u16string_view lowerMarker
 } // namespace
 
 std::u16string PageTitle(std::u16string_view page) {
+    // A book's title stands in the page's head. Looking further would read the whole of a large index
+    // page that has none, while the window waits.
+    page = page.substr(0, std::min(page.size(), HeadUnits));
     const std::size_t open = FindNoCase(page, u"<title", 0);
     if (open == std::u16string_view::npos) {
         return {};

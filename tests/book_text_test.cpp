@@ -36,6 +36,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChapterParagraphsTest,
                                          TextCase{"nonCharactersReplaced", u"甲\uFFFE\uFFFF", u"甲\uFFFD\uFFFD"}),
                          CaseName);
 
+// A title element behind a large body is some drawing's, not the page's.
+std::u16string_view LongBodyThenTitle() {
+    static const std::u16string page = u"<body>" + std::u16string(70 * 1024, u'字') + u"<title>迟</title>";
+    return page;
+}
+
 class PageTitleTest : public testing::TestWithParam<TextCase> {};
 
 TEST_P(PageTitleTest, TitleElementAsText) { EXPECT_EQ(Module1::PageTitle(GetParam().text), GetParam().expected); }
@@ -51,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"unknownReferenceKept", u"<title>a &copy b</title>", u"a &copy b"},
                     TextCase{"noTitleGivesNothing", u"<html><body>正文</body></html>", u""},
                     TextCase{"unclosedTitleGivesNothing", u"<title>书名", u""},
-                    TextCase{"firstTitleOnly", u"<title>一</title><svg><title>二</title></svg>", u"一"}),
+                    TextCase{"firstTitleOnly", u"<title>一</title><svg><title>二</title></svg>", u"一"},
+                    TextCase{"titleFarInTheBodyIsNoBookTitle", LongBodyThenTitle(), u""}),
     CaseName);
 
 TEST(SinglePageChapter, headingLinesGoAndNoNextPageIsNamed) {
