@@ -12,6 +12,10 @@ MarkerSearch::MarkerSearch(std::u16string_view marker) noexcept : marker_(marker
     std::fill_n(last_, Lanes, marker.back());
     std::copy_n(marker.begin(), std::min(marker.size(), Lanes), padded_);
     paddedMask_ = marker.size() <= Lanes ? (1u << (2 * marker.size())) - 1 : 0;
+    twoRegisters_ = marker.size() > Lanes && marker.size() <= 2 * Lanes;
+    if (twoRegisters_) {
+        std::copy_n(marker.end() - Lanes, Lanes, final_);
+    }
 }
 
 std::size_t MarkerSearch::Rest(const char16_t* data, std::size_t n, std::size_t i) const noexcept {

@@ -65,8 +65,9 @@ TEST(FindLongText, AgreesWithStandardSearchForMarkersOfEveryWidth) {
     for (char16_t& unit : text) {
         unit = alphabet[random() % alphabet.size()];
     }
-    for (const std::u16string_view marker : {u"<", u"\">", u"</td>", u"<td a=\"", u" <td class=",
-                                             u"<div class=\"book_chapter chapter_newwidth\">", u"\"\"\"\"\"\"\"\""}) {
+    for (const std::u16string_view marker :
+         {u"<", u"\">", u"</td>", u"<td a=\"", u" <td class=", u"<td a=\"d\"", u"<td class=\"c\"><a",
+          u"<div class=\"book_chapter chapter_newwidth\">", u"\"\"\"\"\"\"\"\""}) {
         std::u16string page = text;
         for (std::size_t at = 13; at + marker.size() < page.size(); at += 97) { // some real occurrences
             page.replace(at, marker.size(), marker);
