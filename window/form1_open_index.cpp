@@ -48,13 +48,13 @@ bool Form1::OpenIndexPage(const OpenSequence::Token& open) {
     const QString address = Text2->text();
     indexAddress_ = address;
     ChapterListBox::Fill fill = List1->BeginFill();
-    const std::optional<MIYXMLHTTP::FetchedPage> page = FetchPage(address, open, [&] { fill.Pump(seams_.pumpEvents); });
+    const auto pump = [&] { fill.Pump(seams_.pumpEvents); };
+    const std::optional<MIYXMLHTTP::FetchedPage> page = FetchPage(address, open, pump);
     if (!page) {
         return false;
     }
     indexAddress_ = ToQString(page->address); // after redirects: what its relative chapter addresses belong to
     ChapterListFill entries(*this, fill, open, seams_.pumpEvents);
-    const auto pump = [&] { fill.Pump(seams_.pumpEvents); };
     const PageLayout* layout = ExtractChapterIndex(page->text, settings_.layouts, entries, page->address, pump);
     // An index over several pages goes on growing the same list, the counter counting on.
     if (layout != nullptr && open.IsCurrent()) {
