@@ -3,6 +3,9 @@
 #include "markup_cleanup.h"
 #include "text_primitives.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace Module1 {
 
 namespace {
@@ -30,16 +33,6 @@ inline Position Next(Position start, std::u16string_view page, const MarkerSearc
     return at == std::u16string_view::npos ? 0 : static_cast<Position>(at + 1);
 }
 
-// The first marker at or after start that begins before end, 0 when none; start < end.
-inline Position OpenBefore(std::u16string_view page, const MarkerSearch& marker, Position start,
-                           Position end) noexcept {
-    if (marker.Marker().empty()) {
-        return start;
-    }
-    const std::size_t room = static_cast<std::size_t>(end - 1) + marker.Marker().size() - 1;
-    return Next(start, page.substr(0, room), marker);
-}
-
 // Length units from start, leading and trailing U+0020 removed; start and length lie in the page.
 inline std::u16string_view TrimmedRun(std::u16string_view page, Position start, Position length) noexcept {
     const char16_t* first = page.data() + (start - 1);
@@ -51,6 +44,38 @@ inline std::u16string_view TrimmedRun(std::u16string_view page, Position start, 
         --end;
     }
     return {first, static_cast<std::size_t>(end - first)};
+}
+
+// Whether run, a part of page, holds unit a or b. Nearly every run holds neither and is a few units
+// long: its last load may reach past the run, never past the page, so a short run costs one compare.
+inline bool Holds(std::u16string_view page, std::u16string_view run, char16_t a, char16_t b) noexcept {
+    const char16_t* at = run.data();
+    const char16_t* const end = at + run.size();
+#if defined(__SSE2__)
+    constexpr std::ptrdiff_t Lanes = 8;
+    const __m128i unitA = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i unitB = _mm_set1_epi16(static_cast<short>(b));
+    const auto found = [&](const char16_t* units) {
+        const __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(loaded, unitA), _mm_cmpeq_epi16(loaded, unitB))));
+    };
+    for (; end - at >= Lanes; at += Lanes) {
+        if (found(at) != 0) {
+            return true;
+        }
+    }
+    if (at < end && page.data() + page.size() - at >= Lanes) {
+        return (found(at) & ((1u << (2 * (end - at))) - 1)) != 0; // two mask bits a unit
+    }
+#endif
+    for (; at < end; ++at) {
+        if (*at == a || *at == b) {
+            return true;
+        }
+    }
+    (void)page;
+    return false;
 }
 
 } // namespace
@@ -92,21 +117,20 @@ void ExtractChapterIndex(std::u16string_view page, const MarkerSet& layout, Chap
         }
         if (complete) {
             // The sink sees text: a title loses its tags, and both lose their character references.
-            sink.AddAddress(WithReferencesDecoded(TrimmedRun(page, a, l), addressScratch));
-            sink.AddTitle(WithoutMarkup(TrimmedRun(page, t, m), titleScratch));
+            // Most hold neither "<" nor "&", which the check here finds without a call.
+            const std::u16string_view address = TrimmedRun(page, a, l);
+            const std::u16string_view title = TrimmedRun(page, t, m);
+            sink.AddAddress(Holds(page, address, u'&', u'&') ? WithReferencesDecoded(address, addressScratch)
+                                                             : address);
+            sink.AddTitle(Holds(page, title, u'<', u'&') ? WithoutMarkup(title, titleScratch) : title);
         }
         sink.CountEntry();
         if (!sink.WantsMore()) {
             return;
         }
-        if (complete) {
-            // The next entry is sought from the title close. It is the first entry open at or after the
-            // entry close unless one begins between the two, which is rare and asked separately: so
-            // the search for the next entry waits only for this entry's close, not for its address and
-            // title, and the processor finds the next entry while it still checks this one.
-            const Position inside = OpenBefore(page, markers.entryOpen, p, e);
-            p = inside > 0 ? inside : e;
-        } else if (e > 0) {
+        // After a whole entry the next is sought from its title close, where p is: one may open
+        // before this one closes.
+        if (!complete && e > 0) {
             // A broken entry must not swallow the chapter behind it: go on from its close.
             p = e > entryOpen ? e : entryOpen + 1;
         }
