@@ -5,12 +5,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 
 namespace Module1 {
 
 namespace {
 
-Position MarkerLength(std::u16string_view marker) { return static_cast<Position>(marker.size()); }
+constexpr std::size_t None = std::u16string_view::npos;
 
 // The markers made ready once per page rather than once per search.
 struct PreparedMarkers {
@@ -20,30 +21,36 @@ struct PreparedMarkers {
     MarkerSearch listStart, entryOpen, entryClose, addressOpen, addressClose, titleOpen, titleClose;
 };
 
-// Find with what the scan already knows: start is at least 1 and the page's length fits a position.
-// The scan calls it six times an entry, so the checks and the call Find adds would be a tenth of it.
-inline Position Next(Position start, std::u16string_view page, const MarkerSearch& marker) noexcept {
-    if (static_cast<std::size_t>(start) > page.size()) {
-        return 0;
-    }
+// The first occurrence at or after from, as Find counts but 0-based: an empty marker is found at from
+// itself while from lies in the page. Inline, as the scan seeks six times an entry and a call with
+// its checks would cost a third as much as the searches.
+[[gnu::always_inline]] inline std::size_t Seek(std::u16string_view page, const MarkerSearch& marker,
+                                               std::size_t from) noexcept {
     if (marker.Marker().empty()) {
-        return start;
+        return from < page.size() ? from : None;
     }
-    const std::size_t at = marker.In(page, static_cast<std::size_t>(start - 1));
-    return at == std::u16string_view::npos ? 0 : static_cast<Position>(at + 1);
+    return marker.In(page, from);
 }
 
-// Length units from start, leading and trailing U+0020 removed; start and length lie in the page.
-inline std::u16string_view TrimmedRun(std::u16string_view page, Position start, Position length) noexcept {
-    const char16_t* first = page.data() + (start - 1);
-    const char16_t* end = first + length;
-    while (first < end && *first == u' ') {
+// Just past a marker found at at, checked as the 1-based positions the page's length was checked for.
+inline std::size_t Past(std::size_t at, std::size_t length) {
+    if (at + length >= static_cast<std::size_t>(std::numeric_limits<Position>::max())) {
+        AddPositions(static_cast<Position>(at + 1), static_cast<Position>(length)); // fails
+    }
+    return at + length;
+}
+
+// The run from start to end, leading and trailing U+0020 removed; the run lies in the page.
+inline std::u16string_view TrimmedRun(std::u16string_view page, std::size_t start, std::size_t end) noexcept {
+    const char16_t* first = page.data() + start;
+    const char16_t* last = page.data() + end;
+    while (first < last && *first == u' ') {
         ++first;
     }
-    while (end > first && end[-1] == u' ') {
-        --end;
+    while (last > first && last[-1] == u' ') {
+        --last;
     }
-    return {first, static_cast<std::size_t>(end - first)};
+    return {first, static_cast<std::size_t>(last - first)};
 }
 
 // Whether run, a part of page, holds unit a or b. Nearly every run holds neither and is a few units
@@ -84,42 +91,39 @@ void ExtractChapterIndex(std::u16string_view page, const MarkerSet& layout, Chap
     Length(page); // a page beyond the 32-bit position range is refused before any search
     const PreparedMarkers markers(layout);
     std::u16string addressScratch, titleScratch; // reused: only an entry with markup needs them
-    Position p = Next(1, page, markers.listStart);
-    while (p > 0) {
-        p = Next(p, page, markers.entryOpen);
-        if (p == 0) {
+    std::size_t p = Seek(page, markers.listStart, 0);
+    while (p != None) {
+        p = Seek(page, markers.entryOpen, p);
+        if (p == None) {
             return;
         }
-        const Position entryOpen = p;
-        const Position e = Next(p, page, markers.entryClose);
+        const std::size_t entryOpen = p;
+        const std::size_t e = Seek(page, markers.entryClose, p);
 
         // The searches inside an entry start in it but are not bounded by its end; what they find is
         // kept only when its closing markers begin before the entry closes.
-        Position a = 0, l = 0, t = 0, m = 0;
+        std::size_t a = 0, addressEnd = 0, t = 0;
         bool complete = false;
-        p = Next(p, page, markers.addressOpen);
-        if (p > 0) {
-            a = AddPositions(p, MarkerLength(layout.addressOpen));
-            p = Next(a, page, markers.addressClose);
-            if (p > 0) {
-                l = p - a;
-                const bool addressInside = p < e;
-                p = Next(p, page, markers.titleOpen);
-                if (p > 0) {
-                    t = AddPositions(p, MarkerLength(layout.titleOpen));
-                    p = Next(p, page, markers.titleClose);
-                    if (p > 0) {
-                        m = p - t;
-                        complete = addressInside && p < e && m >= 0;
-                    }
+        p = Seek(page, markers.addressOpen, p);
+        if (p != None) {
+            a = Past(p, layout.addressOpen.size());
+            p = Seek(page, markers.addressClose, a);
+            if (p != None) {
+                addressEnd = p;
+                p = Seek(page, markers.titleOpen, p);
+                if (p != None) {
+                    t = Past(p, layout.titleOpen.size());
+                    p = Seek(page, markers.titleClose, p);
+                    // The title close lies at or behind the address close, so it alone is compared.
+                    complete = p != None && e != None && p < e && p >= t;
                 }
             }
         }
         if (complete) {
             // The sink sees text: a title loses its tags, and both lose their character references.
             // Most hold neither "<" nor "&", which the check here finds without a call.
-            const std::u16string_view address = TrimmedRun(page, a, l);
-            const std::u16string_view title = TrimmedRun(page, t, m);
+            const std::u16string_view address = TrimmedRun(page, a, addressEnd);
+            const std::u16string_view title = TrimmedRun(page, t, p);
             sink.AddAddress(Holds(page, address, u'&', u'&') ? WithReferencesDecoded(address, addressScratch)
                                                              : address);
             sink.AddTitle(Holds(page, title, u'<', u'&') ? WithoutMarkup(title, titleScratch) : title);
@@ -130,11 +134,11 @@ void ExtractChapterIndex(std::u16string_view page, const MarkerSet& layout, Chap
         }
         // After a whole entry the next is sought from its title close, where p is: one may open
         // before this one closes.
-        if (!complete && e > 0) {
+        if (!complete && e != None) {
             // A broken entry must not swallow the chapter behind it: go on from its close.
             p = e > entryOpen ? e : entryOpen + 1;
         }
-        // Otherwise, with no entry close (e == 0), from wherever the searches stopped; 0 ends the scan.
+        // Otherwise, with no entry close, from wherever the searches stopped; None ends the scan.
     }
 }
 

@@ -17,7 +17,7 @@ public:
     explicit MarkerSearch(std::u16string_view marker) noexcept;
 
     // 0-based index of the first occurrence at or after from; npos when none, and for an empty marker.
-    std::size_t In(std::u16string_view haystack, std::size_t from) const noexcept;
+    [[gnu::always_inline]] std::size_t In(std::u16string_view haystack, std::size_t from) const noexcept;
     std::u16string_view Marker() const noexcept { return marker_; }
 
 private:
