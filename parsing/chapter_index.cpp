@@ -32,6 +32,16 @@ struct PreparedMarkers {
     return marker.In(page, from);
 }
 
+// The first marker at or after start, sought from earlier, a point known sooner. When that finds one at
+// or after start, none lies between the two and it is the answer; one before start is sought again
+// from start. Entries are regular, so the second search is rare and well predicted, and the searches
+// of one entry no longer wait for each other: each needs only the address's start.
+[[gnu::always_inline]] inline std::size_t SeekFrom(std::u16string_view page, const MarkerSearch& marker,
+                                                   std::size_t earlier, std::size_t start) noexcept {
+    const std::size_t found = Seek(page, marker, earlier);
+    return found == None || found >= start ? found : Seek(page, marker, start);
+}
+
 // Just past a marker found at at, checked as the 1-based positions the page's length was checked for.
 inline std::size_t Past(std::size_t at, std::size_t length) {
     if (at + length >= static_cast<std::size_t>(std::numeric_limits<Position>::max())) {
@@ -107,13 +117,13 @@ void ExtractChapterIndex(std::u16string_view page, const MarkerSet& layout, Chap
         p = Seek(page, markers.addressOpen, p);
         if (p != None) {
             a = Past(p, layout.addressOpen.size());
-            p = Seek(page, markers.addressClose, a);
+            p = SeekFrom(page, markers.addressClose, a, a);
             if (p != None) {
                 addressEnd = p;
-                p = Seek(page, markers.titleOpen, p);
+                p = SeekFrom(page, markers.titleOpen, a, p);
                 if (p != None) {
                     t = Past(p, layout.titleOpen.size());
-                    p = Seek(page, markers.titleClose, p);
+                    p = SeekFrom(page, markers.titleClose, a, p);
                     // The title close lies at or behind the address close, so it alone is compared.
                     complete = p != None && e != None && p < e && p >= t;
                 }
