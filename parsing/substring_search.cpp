@@ -5,16 +5,23 @@
 namespace Module1 {
 
 MarkerSearch::MarkerSearch(std::u16string_view marker) noexcept : marker_(marker) {
-    if (marker.empty()) {
+    const std::size_t m = marker.size();
+    if (m == 0) {
         return;
     }
     std::fill_n(first_, Lanes, marker.front());
     std::fill_n(last_, Lanes, marker.back());
-    std::copy_n(marker.begin(), std::min(marker.size(), Lanes), padded_);
-    paddedMask_ = marker.size() <= Lanes ? (1u << (2 * marker.size())) - 1 : 0;
-    twoRegisters_ = marker.size() > Lanes && marker.size() <= 2 * Lanes;
-    if (twoRegisters_) {
-        std::copy_n(marker.end() - Lanes, Lanes, final_);
+    vectorConfirm_ = m <= 2 * Lanes;
+    if (!vectorConfirm_) {
+        return;
+    }
+    std::copy_n(marker.begin(), std::min(m, Lanes), head_);
+    if (m <= Lanes) {
+        std::copy_n(head_, Lanes, tail_);
+        ignored_ = ~((1u << (2 * m)) - 1) & 0xFFFF;
+    } else {
+        tailOffset_ = m - Lanes;
+        std::copy_n(marker.end() - Lanes, Lanes, tail_);
     }
 }
 

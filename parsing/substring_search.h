@@ -28,30 +28,25 @@ private:
     bool Confirmed(const char16_t* at, std::size_t room) const noexcept;
 
     std::u16string_view marker_;
-    alignas(16) char16_t first_[Lanes] = {};  // the first unit in every lane
-    alignas(16) char16_t last_[Lanes] = {};   // the last unit in every lane
-    alignas(16) char16_t padded_[Lanes] = {}; // a marker that fits a register is confirmed in one compare
-    unsigned paddedMask_ = 0;                 // its lanes' bytes, 0 when it does not fit
-    // A marker of 9 to 16 units is confirmed in two compares: padded_ holds its first 8 units, these its last 8.
-    alignas(16) char16_t final_[Lanes] = {};
-    bool twoRegisters_ = false;
+    alignas(16) char16_t first_[Lanes] = {}; // the first unit in every lane
+    alignas(16) char16_t last_[Lanes] = {};  // the last unit in every lane
+    // A marker of up to 16 units is confirmed in two compares: of its first 8 units, padded, and of
+    // its last 8 from tailOffset_ (a short marker's first 8 again), the lanes past its end ignored.
+    alignas(16) char16_t head_[Lanes] = {};
+    alignas(16) char16_t tail_[Lanes] = {};
+    std::size_t tailOffset_ = 0;
+    unsigned ignored_ = 0;       // the mask bytes of the lanes past a short marker's end
+    bool vectorConfirm_ = false; // 1 to 16 units
 };
 
 inline bool MarkerSearch::Confirmed(const char16_t* at, std::size_t room) const noexcept {
 #if defined(__SSE2__)
-    if (paddedMask_ != 0 && room >= Lanes) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i whole = _mm_load_si128(reinterpret_cast<const __m128i*>(padded_));
-        return (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(here, whole))) & paddedMask_) == paddedMask_;
-    }
-    if (twoRegisters_) {
-        // A candidate always has the marker's length of room.
+    if (vectorConfirm_ && room >= Lanes) {
         const __m128i head = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
-                                             _mm_load_si128(reinterpret_cast<const __m128i*>(padded_)));
-        const __m128i end =
-            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + marker_.size() - Lanes)),
-                            _mm_load_si128(reinterpret_cast<const __m128i*>(final_)));
-        return _mm_movemask_epi8(_mm_and_si128(head, end)) == 0xFFFF;
+                                             _mm_load_si128(reinterpret_cast<const __m128i*>(head_)));
+        const __m128i tail = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + tailOffset_)),
+                                             _mm_load_si128(reinterpret_cast<const __m128i*>(tail_)));
+        return (static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(head, tail))) | ignored_) == 0xFFFF;
     }
 #endif
     // First and last units are already known to match.
