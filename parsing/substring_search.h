@@ -40,6 +40,9 @@ private:
 };
 
 inline bool MarkerSearch::Confirmed(const char16_t* at, std::size_t room) const noexcept {
+    if (marker_.size() <= 2) {
+        return true; // its first and last units are all of it
+    }
 #if defined(__SSE2__)
     if (vectorConfirm_ && room >= Lanes) {
         const __m128i head = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
