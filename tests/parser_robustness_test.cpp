@@ -155,6 +155,84 @@ TEST(ParserRobustness, ScanAgreesWithThePlainRulesOnRandomPages) {
     }
 }
 
+// A sink that asks for no more after a number of entries, as one superseded by a newer open does.
+struct StoppingSink : RecordingSink {
+    explicit StoppingSink(int entries) : entries(entries) {}
+    bool WantsMore() const override { return count < entries; }
+    int entries;
+};
+
+struct MarkerCase {
+    const char* name;
+    MarkerSet markers;
+};
+
+void PrintTo(const MarkerCase& c, std::ostream* out) { *out << c.name; }
+
+class ScanAgainstPlainRules : public testing::TestWithParam<MarkerCase> {};
+
+// Marker sets the built-in layouts do not have, on random pages of their own markers, pieces of
+// them and whole entries. Each page lies in a buffer of exactly its size, so that a search reading
+// past the page's end shows under AddressSanitizer.
+TEST_P(ScanAgainstPlainRules, EventForEventAndStoppingWhenAsked) {
+    const MarkerSet& m = GetParam().markers;
+    std::vector<std::u16string> pieces = {u" ", u"x", u"章", u"<", u">", u"\"", u"\r\n"};
+    for (const std::u16string_view marker :
+         {m.listStart, m.entryOpen, m.entryClose, m.addressOpen, m.addressClose, m.titleOpen, m.titleClose}) {
+        pieces.emplace_back(marker);
+        pieces.emplace_back(marker.substr(0, marker.size() / 2)); // near misses
+        pieces.emplace_back(marker.substr(marker.size() / 2));
+        if (marker.size() >= 3) { // first and last units right, one between them wrong
+            std::u16string wrong(marker);
+            wrong[marker.size() / 2] = u'#';
+            pieces.push_back(wrong);
+        }
+    }
+    const std::u16string entry = std::u16string(m.entryOpen) + u" " + std::u16string(m.addressOpen) + u"c1.html" +
+                                 std::u16string(m.addressClose) + u" x" + std::u16string(m.titleOpen) + u" 第1章 " +
+                                 std::u16string(m.titleClose) + std::u16string(m.entryClose);
+    pieces.insert(pieces.end(), 6, entry); // mostly whole entries, as real pages are
+    std::mt19937 random(47);
+    for (int round = 0; round < 1500; ++round) {
+        const std::u16string text = std::u16string(m.listStart) + RandomPage(random, pieces, 60);
+        const std::vector<char16_t> exact(text.begin(), text.end());
+        const std::u16string_view page(exact.data(), exact.size());
+        const std::vector<std::u16string> plain = PlainScan(page, m);
+        RecordingSink sink;
+        ExtractChapterIndex(page, m, sink);
+        ASSERT_EQ(sink.events, plain) << "round " << round;
+
+        // Stopped after its second entry, the scan has reported exactly what came before.
+        StoppingSink stopping(2);
+        ExtractChapterIndex(page, m, stopping);
+        std::vector<std::u16string> upToSecond;
+        for (int entries = 0; entries < 2 && upToSecond.size() < plain.size();) {
+            upToSecond.push_back(plain[upToSecond.size()]);
+            entries += upToSecond.back() == u"C" ? 1 : 0;
+        }
+        ASSERT_EQ(stopping.events, upToSecond) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MarkerSets, ScanAgainstPlainRules,
+    testing::Values(
+        // Longer than one 16-unit step: confirmed unit by unit, and their loads reach furthest.
+        MarkerCase{"markersLongerThanAStep",
+                   {u"<div class=\"chapter-list-container\">", u"<li class=\"chapter-entry-item\">",
+                    u"</li><!-- chapter entry end -->", u"<a data-chapter-href=\"", u"\" data-chapter-end",
+                    u"\" data-title-opening>", u"</a><!-- title end -->"}},
+        // The entry closes with the title's own close: no entry is ever whole, each is left from its close.
+        MarkerCase{"entryCloseSameAsTitleClose", {u"<ul", u"<li", u"</a>", u"href=", u"'", u">", u"</a>"}},
+        // One-unit markers, which every position of a step may match.
+        MarkerCase{"singleUnitMarkers", {u"[", u"{", u"}", u"(", u")", u":", u";"}},
+        // Empty markers are found where the search starts.
+        MarkerCase{"emptyListStartAddressOpenAndTitleOpen", {u"", u"<li>", u"</li>", u"", u"|", u"", u"</a>"}},
+        MarkerCase{"emptyEntryCloseBreaksEveryEntry", {u"<ul>", u"<li>", u"", u"href=\"", u"\"", u">", u"</a>"}},
+        // Markers beyond ASCII, and an entry open that holds the entry close.
+        MarkerCase{"wideUnitsAndNestedMarkers", {u"目录", u"《章节》", u"》", u"址「", u"」", u"题『", u"』"}}),
+    [](const testing::TestParamInfo<MarkerCase>& info) { return std::string(info.param.name); });
+
 TEST(ParserRobustness, RandomCodeUnitsParse) {
     std::mt19937 random(7);
     for (int round = 0; round < 500; ++round) {
