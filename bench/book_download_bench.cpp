@@ -4,6 +4,7 @@
 #include "book_download.h"
 #include "epub_book_writer.h"
 #include "loopback_server.h"
+#include "ratio_row.h"
 #include "sample_pages.h"
 #include "transfer_loop.h"
 #include "txt_book_writer.h"
@@ -273,18 +274,15 @@ int main(int argc, char* argv[]) {
     std::printf("cache of 10,000 chapters: %.1f MB; medians of %d rounds:\n", cachedBytes / 1048576.0, Rounds);
     std::printf("  EPUB %.3f s, deflate of the cached bytes %.3f s; TXT %.3f s, copy of the cache files %.3f s\n", epub,
                 deflated, txt, copied);
-    std::printf("\n%-58s %10s %8s\n", "ratio", "measured", "target");
-    const auto ratio = [](const char* label, double measured, double target) {
-        std::printf("%-58s %9.2fx %7.2fx %s\n", label, measured, target, measured <= target ? "" : "OVER");
-    };
-    ratio("2,000-chapter download / (2,000 x 30 ms / 4)", small.seconds / limit, 1.3);
+    PrintRatioHeader();
+    PrintRatioRow("2,000-chapter download / (2,000 x 30 ms / 4)", small.seconds / limit, 1.3);
     // Flat is measured as growth: a ratio of two small peaks says more about noise than about memory.
     const double growthMb = static_cast<double>(large.peakOverIdleKb - small.peakOverIdleKb) / 1024.0;
     std::printf("%-58s %8.1fMB %6.1fMB %s\n", "peak over idle, growth from 2,000 to 10,000 chapters", growthMb, 10.0,
                 growthMb <= 10.0 ? "" : "OVER");
     std::printf("%-58s %8.1fMB %6.1fMB %s\n", "peak over idle, 10,000 chapters", large.peakOverIdleKb / 1024.0, 100.0,
                 large.peakOverIdleKb <= 100 * 1024 ? "" : "OVER");
-    ratio("EPUB of 10,000 chapters / deflate of the same bytes", epub / deflated, 1.5);
-    ratio("TXT of 10,000 chapters / copy of the cache files", txt / copied, 2.0);
+    PrintRatioRow("EPUB of 10,000 chapters / deflate of the same bytes", epub / deflated, 1.5);
+    PrintRatioRow("TXT of 10,000 chapters / copy of the cache files", txt / copied, 2.0);
     return 0;
 }

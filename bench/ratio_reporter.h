@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ratio_row.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -38,7 +40,7 @@ public:
     // Returns false when a ratio is over its target.
     bool PrintRatios() const {
         bool met = true;
-        std::printf("\n%-58s %10s %8s\n", "ratio", "measured", "target");
+        PrintRatioHeader();
         for (const Ratio& r : ratios_) {
             const auto n = seconds_.find(r.numerator);
             const auto d = seconds_.find(r.denominator);
@@ -51,8 +53,7 @@ public:
                 std::printf("%-58s %9.2fx %8s\n", r.label.c_str(), ratio, "-");
                 continue;
             }
-            met = met && ratio <= r.target;
-            std::printf("%-58s %9.2fx %7.2fx %s\n", r.label.c_str(), ratio, r.target, ratio <= r.target ? "" : "OVER");
+            met = PrintRatioRow(r.label.c_str(), ratio, r.target) && met;
         }
         return met;
     }

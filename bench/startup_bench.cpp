@@ -1,6 +1,7 @@
 // From process start to the window first shown: the reader against a bare Qt Widgets program built
 // the same way, each started 25 times in turn, medians compared.
 #include "median.h"
+#include "ratio_row.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -65,7 +66,7 @@ int main(int argc, char* argv[]) {
     const double b = Median(bare);
     std::printf("start-up to window shown, bare frameless window  %8.1f ms\n", b);
     std::printf("start-up to window shown, reader                 %8.1f ms\n", r);
-    std::printf("\n%-58s %10s %8s\n", "ratio", "measured", "target");
-    std::printf("%-58s %9.2fx %7.2fx\n", "reader start-up / bare Qt Widgets start-up", r / b, 1.5);
+    PrintRatioHeader();
+    PrintRatioRow("reader start-up / bare Qt Widgets start-up", r / b, 1.5);
     return 0;
 }

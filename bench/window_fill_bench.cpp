@@ -7,6 +7,7 @@
 #include "loopback_server.h"
 #include "median.h"
 #include "paint_counter.h"
+#include "ratio_row.h"
 #include "reader_application.h"
 #include "sample_pages.h"
 #include "sinks.h"
@@ -251,19 +252,16 @@ int main(int argc, char* argv[]) {
     std::printf("100,000-entry open in a program of its own: accessibility off %.1f ms (active: %s), "
                 "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 %.1f ms (active: %s)\n",
                 Median(accessibilityOff), offActive ? "yes" : "no", Median(accessibilityOn), onActive ? "yes" : "no");
-    std::printf("\n%-58s %10s %8s\n", "ratio", "measured", "target");
-    std::printf("%-58s %9.2fx %7.2fx\n", "window open 1,000,000 / headless core 1,000,000",
-                Median(window[last]) / Median(core[last]), 3.0);
+    PrintRatioHeader();
+    PrintRatioRow("window open 1,000,000 / headless core 1,000,000", Median(window[last]) / Median(core[last]), 3.0);
     for (std::size_t s = 1; s < std::size(Sizes); ++s) {
         // No cliff in between: each size within its share of the growth allowed up to a million.
-        std::printf("%-58s %9.2fx %7.2fx\n",
-                    ("window open " + std::to_string(Sizes[s]) + " / window open 100,000").c_str(),
-                    Median(window[s]) / Median(window[0]), 11.0 * Sizes[s] / Sizes[last]);
+        PrintRatioRow(("window open " + std::to_string(Sizes[s]) + " / window open 100,000").c_str(),
+                      Median(window[s]) / Median(window[0]), 11.0 * Sizes[s] / Sizes[last]);
     }
-    std::printf("%-58s %9.2fx %7.2fx\n", "peak memory of the 1,000,000-entry open / page bytes",
-                peakKb * 1e3 / pageBytes[last], 3.0);
-    std::printf("%-58s %9.2fx %7.2fx\n", "100,000-entry open, accessibility on / off",
-                Median(accessibilityOn) / Median(accessibilityOff), 2.0);
-    std::printf("%-58s %8.1fms %6.1fms\n", "worst lateness of a 10 ms timer during the fills", worstLate, 30.0);
+    PrintRatioRow("peak memory of the 1,000,000-entry open / page bytes", peakKb * 1e3 / pageBytes[last], 3.0);
+    PrintRatioRow("100,000-entry open, accessibility on / off", Median(accessibilityOn) / Median(accessibilityOff),
+                  2.0);
+    PrintMillisecondsRow("worst lateness of a 10 ms timer during the fills", worstLate, 30.0);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The charset choice and the decoders on arbitrary bytes: decoding never fails and never yields more
 // code units than bytes, and what the UTF-8 check calls valid decodes without a replacement.
 #include "charset.h"
+#include "sliced_decode.h"
 #include "utf.h"
 
 #include <cstdlib>
@@ -10,6 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view body(reinterpret_cast<const char*>(data), size);
     const std::size_t split = size > 0 ? data[0] % (size + 1) : 0;
     const MIYXMLHTTP::Charset chosen = MIYXMLHTTP::ChooseCharset(body.substr(split), body.substr(0, split));
+    // Choosing while decoding gives what choosing first and then decoding gives.
+    if (MIYXMLHTTP::DecodePageInSlices(body.substr(split), body.substr(0, split), nullptr) !=
+        MIYXMLHTTP::DecodeBody(body.substr(split), chosen)) {
+        std::abort();
+    }
     for (const MIYXMLHTTP::Charset charset : {chosen, MIYXMLHTTP::Charset::Utf8, MIYXMLHTTP::Charset::Gb18030}) {
         const std::u16string text = MIYXMLHTTP::DecodeBody(body, charset);
         if (text.size() > size) {

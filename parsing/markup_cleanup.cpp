@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <iterator>
 #include <string>
+#include <unicode/ucnv.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -61,6 +62,31 @@ std::u16string_view Encoded(char32_t c, std::array<char16_t, 2>& units) {
     return {units.data(), 2};
 }
 
+// What a numeric reference to 0x80-0x9F shows, as browsers read it: the windows-1252 character of
+// that byte ("&#150;" is "–"), which pages that were once in that charset meant. The table is ICU's
+// own windows-1252 converter, which leaves the five bytes it lacks as the control characters.
+char32_t Windows1252(char32_t c1Control) {
+    static const std::array<char16_t, 32> table = [] {
+        std::array<char16_t, 32> characters{};
+        UErrorCode status = U_ZERO_ERROR;
+        UConverter* converter = ucnv_open("windows-1252", &status);
+        for (std::size_t i = 0; i < characters.size(); ++i) {
+            const char byte = static_cast<char>(0x80 + i);
+            UErrorCode converted = U_ZERO_ERROR;
+            UChar unit = 0;
+            if (U_SUCCESS(status) && ucnv_toUChars(converter, &unit, 1, &byte, 1, &converted) == 1 &&
+                U_SUCCESS(converted)) {
+                characters[i] = static_cast<char16_t>(unit);
+            } else {
+                characters[i] = static_cast<char16_t>(0x80 + i); // no converter: the code point as written
+            }
+        }
+        ucnv_close(converter);
+        return characters;
+    }();
+    return table[c1Control - 0x80];
+}
+
 // A numeric reference at text[at] ("&#"); the number of units it takes, 0 when it is none.
 std::size_t NumericReference(std::u16string_view text, std::size_t at, char32_t& value) {
     std::size_t i = at + 2;
@@ -81,7 +107,11 @@ std::size_t NumericReference(std::u16string_view text, std::size_t at, char32_t&
     if (i == digits || i >= text.size() || text[i] != u';') {
         return 0;
     }
-    value = (v == 0 || v >= Beyond || (v >= 0xD800 && v <= 0xDFFF)) ? Replacement : v;
+    if (v >= 0x80 && v <= 0x9F) {
+        value = Windows1252(v);
+    } else {
+        value = (v == 0 || v >= Beyond || (v >= 0xD800 && v <= 0xDFFF)) ? Replacement : v;
+    }
     return i + 1 - at;
 }
 

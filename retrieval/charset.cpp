@@ -4,6 +4,9 @@
 #include "utf.h"
 
 #include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -46,13 +49,42 @@ struct Declarations {
     bool gb = false;
 };
 
+// Where "charset" may begin, at or after at: its first, second and last letters in either case;
+// text.size() when nowhere. A declaration can stand anywhere in a page of many megabytes, which a
+// byte at a time took 70 ms to read through at 80 MB; "c" alone stops at every "chapter" and "class".
+std::size_t NextCharsetCandidate(std::string_view text, std::size_t at) {
+    const auto is = [&text](std::size_t i, char lower) { return AsciiLower(text[i]) == lower; };
+#if defined(__SSE2__)
+    // A byte | 0x20 is the lower-case letter only for that letter in either case.
+    const __m128i lowerCase = _mm_set1_epi8(0x20);
+    const auto letters = [&](std::size_t i, char lower) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        return _mm_cmpeq_epi8(_mm_or_si128(bytes, lowerCase), _mm_set1_epi8(lower));
+    };
+    for (; at + 6 + 16 <= text.size(); at += 16) {
+        const __m128i found =
+            _mm_and_si128(_mm_and_si128(letters(at, 'c'), letters(at + 1, 'h')), letters(at + 6, 't'));
+        if (const int mask = _mm_movemask_epi8(found); mask != 0) {
+            return at + static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(mask)));
+        }
+    }
+#endif
+    for (; at + 7 <= text.size(); ++at) {
+        if (is(at, 'c') && is(at + 1, 'h') && is(at + 6, 't')) {
+            return at;
+        }
+    }
+    return text.size();
+}
+
 // Every "charset" followed by optional blanks, "=", optional blanks, an optional quote and a label,
 // in any letter case. A UTF-8 label counts when it begins the value (the literal "charset=utf-8"
 // and its standard variants); a GBK or GB18030 label must be the whole value.
 Declarations DeclaredCharsets(std::string_view text) {
     Declarations found;
-    for (std::size_t at = 0; at + 7 <= text.size() && !found.utf8; ++at) {
-        if (AsciiLower(text[at]) != 'c' || !StartsWithNoCase(text, at, "charset")) {
+    for (std::size_t at = NextCharsetCandidate(text, 0); at + 7 <= text.size() && !found.utf8;
+         at = NextCharsetCandidate(text, at + 1)) {
+        if (!StartsWithNoCase(text, at, "charset")) {
             continue;
         }
         std::size_t i = at + 7;
@@ -135,18 +167,28 @@ private:
 
 } // namespace
 
-Charset ChooseCharset(std::string_view body, std::string_view contentType) {
+std::optional<Charset> DeclaredCharset(std::string_view body, std::string_view contentType) {
     if (body.starts_with(Bom)) {
         return Charset::Utf8;
     }
-    const Declarations page = DeclaredCharsets(body);
     const Declarations header = DeclaredCharsets(contentType);
-    if (page.utf8 || header.utf8) {
+    if (header.utf8) {
+        return Charset::Utf8; // the page's own declarations could not change that
+    }
+    const Declarations page = DeclaredCharsets(body);
+    if (page.utf8) {
         return Charset::Utf8;
     }
     // A declaration wins over the bytes: GBK text can happen to be valid UTF-8 ("浣犲ソ" is "你好").
     if (page.gb || header.gb) {
         return Charset::Gb18030;
+    }
+    return std::nullopt;
+}
+
+Charset ChooseCharset(std::string_view body, std::string_view contentType) {
+    if (const std::optional<Charset> declared = DeclaredCharset(body, contentType)) {
+        return *declared;
     }
     const Utf8Shape shape = ShapeOfUtf8(body);
     return shape.valid && shape.multiByte ? Charset::Utf8 : Charset::Gb18030;

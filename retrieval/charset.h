@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@ enum class Charset { Utf8, Gb18030 };
 // gb18030. A body that declares neither is UTF-8 when it is valid UTF-8 with at least one character
 // beyond ASCII, and GB18030 otherwise.
 Charset ChooseCharset(std::string_view body, std::string_view contentType);
+
+// What the byte-order mark and the declarations of ChooseCharset decide; nothing when they decide
+// nothing and only the bytes themselves could.
+std::optional<Charset> DeclaredCharset(std::string_view body, std::string_view contentType);
 
 // The whole body decoded; a byte sequence invalid in the charset becomes U+FFFD and decoding goes
 // on. A leading UTF-8 byte-order mark is dropped.

@@ -28,9 +28,10 @@ std::optional<FetchedPage> FetchPageText(std::u16string_view address, const Fetc
     const std::string& body = request.Body();
     if (!body.empty()) {
         // An override is read as a declaration that no page or header can outvote.
-        const Charset charset = options.charset.empty() ? ChooseCharset(body, request.ContentType())
-                                                        : ChooseCharset({}, "text/html; charset=" + options.charset);
-        std::optional<std::u16string> text = DecodeInSlices(body, charset, pump);
+        std::optional<std::u16string> text =
+            options.charset.empty()
+                ? DecodePageInSlices(body, request.ContentType(), pump)
+                : DecodeInSlices(body, ChooseCharset({}, "text/html; charset=" + options.charset), pump);
         if (!text) {
             return std::nullopt;
         }

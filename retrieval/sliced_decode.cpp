@@ -1,5 +1,7 @@
 #include "sliced_decode.h"
 
+#include "utf.h"
+
 namespace MIYXMLHTTP {
 
 namespace {
@@ -21,25 +23,76 @@ std::size_t CutAfter(std::string_view body, std::size_t from) {
     return at != std::string_view::npos && at + CutWindow >= end && at > from ? at : 0;
 }
 
+enum class Decoded { Whole, NotUtf8, Stopped };
+
+// Decodes the body into text a slice at a time. With utf8Only, the first slice that needs a
+// replacement ends it as not UTF-8.
+Decoded EachSlice(std::string_view body, Charset charset, bool utf8Only, const std::function<bool()>& pump,
+                  std::u16string& text) {
+    text.clear();
+    // Never more units than bytes. The memory is reserved, not written, so only the text decoded so
+    // far is resident: the page never needs its bytes twice over.
+    text.reserve(body.size());
+    const auto decode = [&](std::string_view slice) {
+        if (!utf8Only) {
+            text += DecodeBody(slice, charset);
+            return true;
+        }
+        int replaced = 0;
+        text += FromUtf8(slice, &replaced);
+        return replaced == 0;
+    };
+    // Only the first slice can start with a byte-order mark: the others start with '<'. A body that
+    // starts with one is declared UTF-8 and never decoded here as utf8Only.
+    std::size_t from = 0;
+    for (std::size_t cut = CutAfter(body, from); cut != 0; cut = CutAfter(body, from)) {
+        if (!decode(body.substr(from, cut - from))) {
+            return Decoded::NotUtf8;
+        }
+        from = cut;
+        if (pump && !pump()) {
+            return Decoded::Stopped;
+        }
+    }
+    return decode(body.substr(from)) ? Decoded::Whole : Decoded::NotUtf8;
+}
+
 } // namespace
 
 std::optional<std::u16string> DecodeInSlices(std::string_view body, Charset charset,
                                              const std::function<bool()>& pump) {
     std::u16string text;
-    // Never more units than bytes. The memory is reserved, not written, so only the text decoded so
-    // far is resident: the page never needs its bytes twice over.
-    text.reserve(body.size());
-    std::size_t from = 0;
-    // Only the first slice can start with a byte-order mark: the others start with '<'.
-    for (std::size_t cut = CutAfter(body, from); cut != 0; cut = CutAfter(body, from)) {
-        text += DecodeBody(body.substr(from, cut - from), charset);
-        from = cut;
-        if (pump && !pump()) {
-            return std::nullopt;
-        }
+    if (EachSlice(body, charset, false, pump, text) == Decoded::Stopped) {
+        return std::nullopt;
     }
-    text += DecodeBody(body.substr(from), charset);
     return text;
+}
+
+std::optional<std::u16string> DecodePageInSlices(std::string_view body, std::string_view contentType,
+                                                 const std::function<bool()>& pump) {
+    const std::optional<Charset> declared = DeclaredCharset(body, contentType);
+    // Looking for the declarations read the whole body; the window has its turn before decoding.
+    if (body.size() > SliceBytes && pump && !pump()) {
+        return std::nullopt;
+    }
+    if (declared) {
+        return DecodeInSlices(body, *declared, pump);
+    }
+    // Valid UTF-8 is read as UTF-8; bytes that are all ASCII are the same text in GB18030, which
+    // ChooseCharset picks for them.
+    std::u16string text;
+    switch (EachSlice(body, Charset::Utf8, true, pump, text)) {
+    case Decoded::Whole:
+        return text;
+    case Decoded::Stopped:
+        return std::nullopt;
+    case Decoded::NotUtf8:
+        break;
+    }
+    if (pump && !pump()) {
+        return std::nullopt;
+    }
+    return DecodeInSlices(body, Charset::Gb18030, pump);
 }
 
 } // namespace MIYXMLHTTP

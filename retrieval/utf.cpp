@@ -29,13 +29,13 @@ bool Failed(UErrorCode status) { return U_FAILURE(status) && status != U_BUFFER_
 
 } // namespace
 
-std::u16string FromUtf8(std::string_view utf8) {
+std::u16string FromUtf8(std::string_view utf8, int* replaced) {
     // Never more code units than bytes.
     std::u16string text(utf8.size(), u'\0');
     int32_t length = 0;
     UErrorCode status = U_ZERO_ERROR;
     u_strFromUTF8WithSub(reinterpret_cast<UChar*>(text.data()), IcuLength(text.size()), &length, utf8.data(),
-                         IcuLength(utf8.size()), Replacement, nullptr, &status);
+                         IcuLength(utf8.size()), Replacement, replaced, &status);
     if (U_FAILURE(status)) {
         ConversionFailed(status);
     }

@@ -7,8 +7,9 @@
 // failure descriptions take UTF-8.
 namespace MIYXMLHTTP {
 
-// Each maximal ill-formed subsequence becomes one U+FFFD, and conversion goes on behind it.
-std::u16string FromUtf8(std::string_view utf8);
+// Each maximal ill-formed subsequence becomes one U+FFFD, and conversion goes on behind it. With
+// replaced, also how many were replaced.
+std::u16string FromUtf8(std::string_view utf8, int* replaced = nullptr);
 
 // A lone surrogate becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text);

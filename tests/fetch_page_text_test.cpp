@@ -120,6 +120,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "0</p>"}),
     [](const testing::TestParamInfo<CharsetCase>& info) { return info.param.name; });
 
+// The declaration is sought 16 bytes at a time: found wherever it stands against those steps and the
+// page's end, in any letter case, and not taken from words that merely begin like it.
+TEST(CharsetDeclarationSearch, FindsTheDeclarationAtEveryOffsetAndIgnoresLookalikes) {
+    for (const std::string declaration : {"charset=gbk", "CHARSET=GBK", "ChArSeT = \"gb2312"}) {
+        for (std::size_t at = 0; at <= 40; ++at) {
+            const std::string body = std::string(at, 'x') + "chapter class=c " + declaration;
+            EXPECT_EQ(ChooseCharset(body.substr(std::min(at, std::size_t{16})), ""), Charset::Gb18030)
+                << declaration << " at " << at;
+            EXPECT_EQ(ChooseCharset(body + std::string(40 - at, 'y'), ""), Charset::Gb18030)
+                << declaration << " at " << at;
+        }
+    }
+    EXPECT_EQ(ChooseCharset("chapter chart charsets=gbk charse=gbk 中文", ""), Charset::Utf8)
+        << "no declaration: valid UTF-8 is read as UTF-8";
+}
+
 // The one way the response header reaches the choice: through the fetcher.
 TEST(FetchPageText, ContentTypeHeaderChoosesTheCharset) {
     LoopbackServer server;

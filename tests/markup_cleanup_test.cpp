@@ -58,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                     u"\u2242\u0338\U0001D504\u200C\u2233"},
         CleanupCase{"decimalAndHexadecimal", Where::Body, u"&#20013;&#x6587;&#X4E66;&#0065;", u"中文书A"},
         CleanupCase{"numericBeyondTheBasicPlane", Where::Body, u"&#x20000;&#131073;", u"\U00020000\U00020001"},
+        CleanupCase{"numericC1ControlsAreReadAsWindows1252", Where::Body, u"&#150;&#x97;&#128;&#153;&#129;&#x9D;",
+                    u"–—€™\u0081\u009D"},
         CleanupCase{"numericZeroSurrogateOrTooLargeIsReplaced", Where::Body,
                     u"&#0;&#xD800;&#57343;&#x110000;&#99999999999999999999;", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
         CleanupCase{"unknownNameStays", Where::Body, u"&nosuch;&amp_x;", u"&nosuch;&amp_x;"},

@@ -51,6 +51,60 @@ INSTANTIATE_TEST_SUITE_P(Charsets, SlicedDecode,
                                          SliceCase{"utf8ReadAsGbk", Charset::Gb18030, false}),
                          [](const testing::TestParamInfo<SliceCase>& info) { return info.param.name; });
 
+// Pages of several slices that declare no charset, or only in the header, chosen while they decode.
+std::string Paragraphs(const std::string& text, std::size_t bytes) {
+    std::string page = "<html><body>";
+    while (page.size() < bytes) {
+        page += "<p>" + text + "</p>\n";
+    }
+    return page;
+}
+
+struct ChoiceCase {
+    const char* name;
+    std::string body;
+    std::string contentType;
+    Charset expected;
+};
+
+class PageChoiceInSlices : public testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(PageChoiceInSlices, GivesWhatChoosingFirstAndDecodingTheWholeBodyGives) {
+    const ChoiceCase& c = GetParam();
+    ASSERT_EQ(ChooseCharset(c.body, c.contentType), c.expected);
+    int pumps = 0;
+    const auto text = DecodePageInSlices(c.body, c.contentType, [&] { return ++pumps > 0; });
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, DecodeBody(c.body, c.expected));
+    EXPECT_GE(pumps, 3) << "the window had its turns while the page was read";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PageChoiceInSlices,
+    testing::Values(ChoiceCase{"undeclaredUtf8", Paragraphs("第一段 风起云涌", 3'000'000), "text/html", Charset::Utf8},
+                    // The first slices are ASCII, valid UTF-8; the GBK bytes come late and make it all GBK.
+                    ChoiceCase{"undeclaredGbkAfterAsciiSlices",
+                               Paragraphs("plain", 3'000'000) + SamplePages::GbkBytes("<p>你好</p>"), "text/html",
+                               Charset::Gb18030},
+                    ChoiceCase{"undeclaredAscii", Paragraphs("plain", 3'000'000), "text/html", Charset::Gb18030},
+                    ChoiceCase{"undeclaredUtf8BrokenAtTheEnd", Paragraphs("第一段", 3'000'000) + "<p>\xFF</p>",
+                               "text/html", Charset::Gb18030},
+                    ChoiceCase{"headerGbkOverValidUtf8", Paragraphs("浣犲ソ", 3'000'000), "text/html; charset=GBK",
+                               Charset::Gb18030},
+                    ChoiceCase{"declaredUtf8LateInThePage",
+                               SamplePages::GbkBytes(Paragraphs("你好", 3'000'000)) + "<meta charset=utf-8>",
+                               "text/html", Charset::Utf8}),
+    [](const testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
+
+TEST(PageChoiceInSlicesEdges, APumpThatSaysStopEndsItAlsoAfterTheSwitchToGbk) {
+    const std::string body = Paragraphs("plain", 3'000'000) + SamplePages::GbkBytes("<p>你好</p>");
+    for (const int stopAt : {1, 2, 4, 5}) {
+        int pumps = 0;
+        EXPECT_FALSE(DecodePageInSlices(body, "text/html", [&] { return ++pumps < stopAt; }).has_value()) << stopAt;
+        EXPECT_EQ(pumps, stopAt);
+    }
+}
+
 TEST(SlicedDecodeEdges, AByteOrderMarkIsDroppedOnceAndABodyWithoutMarkupIsOneSlice) {
     const std::string bom = "\xEF\xBB\xBF";
     const std::string body = bom + bom + std::string(3'000'000, 'x') + "<p>";

@@ -2,7 +2,6 @@
 // and shows its failure through these few members.
 #include "form1.h"
 
-#include "book_downloads.h"
 #include "entry_choice.h"
 #include "fetch_page_text.h"
 #include "text_conversion.h"
@@ -17,7 +16,6 @@ Form1::Form1(ReaderSettings settings, Form1Seams seams, QWidget* parent)
     ConnectHandlers();
     NameControls();
     ConnectKeyboard();
-    new BookDownloads(*this); // the chapter list's 下载全书… and Ctrl+S
 }
 
 void Form1::ConnectHandlers() {

@@ -1,5 +1,6 @@
 #include "reader_start.h"
 
+#include "book_downloads.h"
 #include "form1.h"
 #include "reader_application.h"
 #include "site_layouts.h"
@@ -13,6 +14,7 @@ int StartReader(int& argc, char** argv, const std::function<int(Form1& window)>&
     SiteLayouts site = ReadSiteLayouts(SiteLayoutsFolder());
     settings.layouts = std::move(site.layouts);
     Form1 window(std::move(settings));
+    new BookDownloads(window); // the chapter list's 下载全书… and Ctrl+S; the window owns it
     window.Form_Load();
     window.show(); // the size-change pass runs as the window is first shown
     // A broken layout file is named once, and the reader goes on with every other.

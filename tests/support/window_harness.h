@@ -1,5 +1,6 @@
 #pragma once
 
+#include "book_downloads.h"
 #include "form1.h"
 #include "latch.h"
 
@@ -48,6 +49,7 @@ struct WindowHarness {
         };
         seams.endProgram = [this] { ++programEnds; };
         form = std::make_unique<Form1>(std::move(settings), seams);
+        new BookDownloads(*form); // as at start-up
         return *form;
     }
 

@@ -8,7 +8,7 @@ constexpr qint64 FrameMs = 16; // about as often as a screen can show a change
 
 ChapterListBox::ChapterListBox(QWidget* parent) : RowListView(parent) { setModel(&titles_); }
 
-void ChapterListBox::clear() { titles_.Clear(); }
+void ChapterListBox::clear() { titles_.Reset(); }
 
 void ChapterListBox::setCurrentRow(int row) { setCurrentIndex(titles_.index(row)); }
 
@@ -18,7 +18,7 @@ int ChapterListBox::SelectedRow() const {
 }
 
 void ChapterListBox::AppendEntry(std::u16string_view title) {
-    titles_.Append(title);
+    titles_.Take(title);
     if (!holdLayout_ || titles_.Unannounced() >= BatchSize) {
         titles_.Announce();
     }

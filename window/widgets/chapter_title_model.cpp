@@ -9,7 +9,7 @@ QVariant ChapterTitleModel::data(const QModelIndex& index, int role) const {
     return titles_.At(index.row()).toString();
 }
 
-void ChapterTitleModel::Append(std::u16string_view title) { titles_.Append(title); }
+void ChapterTitleModel::Take(std::u16string_view title) { titles_.Append(title); }
 
 void ChapterTitleModel::Announce() {
     const int taken = static_cast<int>(titles_.size());
@@ -21,7 +21,7 @@ void ChapterTitleModel::Announce() {
     endInsertRows();
 }
 
-void ChapterTitleModel::Clear() {
+void ChapterTitleModel::Reset() {
     beginResetModel();
     titles_.Clear();
     rows_ = 0;

@@ -17,12 +17,12 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     // Takes a title as the next row, still unannounced.
-    void Append(std::u16string_view title);
+    void Take(std::u16string_view title);
     // Titles taken and not yet rows.
     int Unannounced() const { return static_cast<int>(titles_.size()) - rows_; }
     // Makes every title taken a row, in one insertion.
     void Announce();
-    void Clear();
+    void Reset();
     // Empty text for a row that does not exist.
     QString Title(int row) const;
 

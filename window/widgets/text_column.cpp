@@ -17,7 +17,7 @@ void TextColumn::Clear() {
 QStringView TextColumn::At(qsizetype row) const {
     const std::size_t begin = row == 0 ? 0 : ends_[static_cast<std::size_t>(row - 1)];
     const std::size_t end = ends_[static_cast<std::size_t>(row)];
-    return QStringView(units_.data() + begin, static_cast<qsizetype>(end - begin));
+    return QStringView(units_).mid(static_cast<qsizetype>(begin), static_cast<qsizetype>(end - begin));
 }
 
 QString TextColumn::Text(qsizetype row) const { return row >= 0 && row < size() ? At(row).toString() : QString(); }
