@@ -27,6 +27,18 @@ const std::u16string& ListPage() {
     return page;
 }
 
+// The list page as HTML allows it to be written, with every </li> left out: no entry ever closes.
+const std::u16string& UnclosedListPage() {
+    static const std::u16string page = [] {
+        std::string html = SamplePages::ListIndexPage(10000, "/chapter/91736/");
+        for (std::size_t at = html.find("</li>"); at != std::string::npos; at = html.find("</li>", at)) {
+            html.erase(at, 5);
+        }
+        return MIYXMLHTTP::FromUtf8(html);
+    }();
+    return page;
+}
+
 const std::u16string& ChapterPage() {
     // 2,000 paragraphs with a watermark after every third: about 200 KB of text.
     static const std::u16string page = MIYXMLHTTP::FromUtf8(SamplePages::BookConChapterPage(1, 2000, "纵横中文网首发"));
@@ -91,6 +103,7 @@ void BM_LayoutScanList(benchmark::State& state) { ScanByLayouts(state, ListPage(
 void BM_ScanTable(benchmark::State& state) { Scan(state, TablePage(), Module1::TableLayoutMarkers); }
 void BM_ScanTitledCells(benchmark::State& state) { Scan(state, TitledCellPage(), Module1::TableLayoutMarkers); }
 void BM_ScanList(benchmark::State& state) { Scan(state, ListPage(), Module1::ListLayoutMarkers); }
+void BM_ScanUnclosedList(benchmark::State& state) { Scan(state, UnclosedListPage(), Module1::ListLayoutMarkers); }
 void BM_ChapterText(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(Module1::ExtractChapterText(ChapterPage(), u"第一章"));
@@ -103,6 +116,7 @@ void BM_CountTitledCells(benchmark::State& state) { LinearPass<CountUnit>(state,
 void BM_NarrowCountTitledCells(benchmark::State& state) { LinearPass<CountUnitNarrow>(state, TitledCellPage()); }
 void BM_CountList(benchmark::State& state) { LinearPass<CountUnit>(state, ListPage()); }
 void BM_NarrowCountList(benchmark::State& state) { LinearPass<CountUnitNarrow>(state, ListPage()); }
+void BM_CountUnclosedList(benchmark::State& state) { LinearPass<CountUnit>(state, UnclosedListPage()); }
 void BM_CountChapter(benchmark::State& state) { LinearPass<CountUnit>(state, ChapterPage()); }
 void BM_NarrowCountChapter(benchmark::State& state) { LinearPass<CountUnitNarrow>(state, ChapterPage()); }
 
@@ -115,6 +129,8 @@ BENCHMARK(BM_ScanTitledCells);
 BENCHMARK(BM_CountList);
 BENCHMARK(BM_NarrowCountList);
 BENCHMARK(BM_ScanList);
+BENCHMARK(BM_CountUnclosedList);
+BENCHMARK(BM_ScanUnclosedList);
 BENCHMARK(BM_CountChapter);
 BENCHMARK(BM_NarrowCountChapter);
 // The two differ by a few searches, far less than a busy machine's noise: each is repeated and its
@@ -142,6 +158,9 @@ int main(int argc, char** argv) {
             {"index scan, short titled cells, 10,000 entries / std::count", "BM_ScanTitledCells", "BM_CountTitledCells",
              3.0},
             {"index scan, list layout, 10,000 entries / std::count", "BM_ScanList", "BM_CountList", 3.0},
+            // Entries that never close cost no more than entries that do: each marker reads the page once.
+            {"index scan, list layout, every </li> left out / std::count", "BM_ScanUnclosedList",
+             "BM_CountUnclosedList", 3.0},
             {"chapter text, 2,000 paragraphs / std::count", "BM_ChapterText", "BM_CountChapter", 8.0},
             {"index scan, table layout / 16-bit count", "BM_ScanTable", "BM_NarrowCountTable", 0},
             {"index scan, short titled cells / 16-bit count", "BM_ScanTitledCells", "BM_NarrowCountTitledCells", 0},

@@ -13,31 +13,48 @@ namespace {
 
 constexpr std::size_t None = std::u16string_view::npos;
 
+// A marker made ready once per page, and what its last search found. The first occurrence at or
+// after any point from that search's start up to its find is that same find, so such a search is
+// answered without reading the page again, and each marker reads every unit of the page at most
+// once however far an entry's searches run ahead. Without it a page of entries that never close,
+// or close once at its end, was read again for every entry: a million entries, a million times.
+struct SoughtMarker {
+    explicit SoughtMarker(std::u16string_view marker) noexcept : search(marker) {}
+    MarkerSearch search;
+    std::size_t from = None; // None: not sought yet
+    std::size_t found = None;
+};
+
 // The markers made ready once per page rather than once per search.
 struct PreparedMarkers {
     explicit PreparedMarkers(const MarkerSet& m)
         : listStart(m.listStart), entryOpen(m.entryOpen), entryClose(m.entryClose), addressOpen(m.addressOpen),
           addressClose(m.addressClose), titleOpen(m.titleOpen), titleClose(m.titleClose) {}
-    MarkerSearch listStart, entryOpen, entryClose, addressOpen, addressClose, titleOpen, titleClose;
+    SoughtMarker listStart, entryOpen, entryClose, addressOpen, addressClose, titleOpen, titleClose;
 };
 
 // The first occurrence at or after from, as Find counts but 0-based: an empty marker is found at from
 // itself while from lies in the page. Inline, as the scan seeks six times an entry and a call with
 // its checks would cost a third as much as the searches.
-[[gnu::always_inline]] inline std::size_t Seek(std::u16string_view page, const MarkerSearch& marker,
+[[gnu::always_inline]] inline std::size_t Seek(std::u16string_view page, SoughtMarker& marker,
                                                std::size_t from) noexcept {
-    if (marker.Marker().empty()) {
+    if (marker.search.Marker().empty()) {
         return from < page.size() ? from : None;
     }
-    return marker.In(page, from);
+    if (from >= marker.from && from <= marker.found) { // also when nothing was found from there on
+        return marker.found;
+    }
+    marker.from = from;
+    marker.found = marker.search.In(page, from);
+    return marker.found;
 }
 
 // The first marker at or after start, sought from earlier, a point known sooner. When that finds one at
 // or after start, none lies between the two and it is the answer; one before start is sought again
 // from start. Entries are regular, so the second search is rare and well predicted, and the searches
 // of one entry no longer wait for each other: each needs only the address's start.
-[[gnu::always_inline]] inline std::size_t SeekFrom(std::u16string_view page, const MarkerSearch& marker,
-                                                   std::size_t earlier, std::size_t start) noexcept {
+[[gnu::always_inline]] inline std::size_t SeekFrom(std::u16string_view page, SoughtMarker& marker, std::size_t earlier,
+                                                   std::size_t start) noexcept {
     const std::size_t found = Seek(page, marker, earlier);
     return found == None || found >= start ? found : Seek(page, marker, start);
 }
@@ -99,7 +116,7 @@ inline bool Holds(std::u16string_view page, std::u16string_view run, char16_t a,
 
 void ExtractChapterIndex(std::u16string_view page, const MarkerSet& layout, ChapterListSink& sink) {
     Length(page); // a page beyond the 32-bit position range is refused before any search
-    const PreparedMarkers markers(layout);
+    PreparedMarkers markers(layout);
     std::u16string addressScratch, titleScratch; // reused: only an entry with markup needs them
     std::size_t p = Seek(page, markers.listStart, 0);
     while (p != None) {
