@@ -80,6 +80,13 @@ inline std::u16string_view TrimmedRun(std::u16string_view page, std::size_t star
     return {first, static_cast<std::size_t>(last - first)};
 }
 
+// The view without its leading and trailing U+0020: a title's tags may have stood between them and
+// the text, as in "<b> 第一章</b>".
+inline std::u16string_view WithoutEndSpaces(std::u16string_view text) noexcept {
+    const std::size_t first = text.find_first_not_of(u' ');
+    return first == None ? std::u16string_view() : text.substr(first, text.find_last_not_of(u' ') + 1 - first);
+}
+
 // Whether run, a part of page, holds unit a or b. Nearly every run holds neither and is a few units
 // long: its last load may reach past the run, never past the page, so a short run costs one compare.
 inline bool Holds(std::u16string_view page, std::u16string_view run, char16_t a, char16_t b) noexcept {
@@ -153,7 +160,8 @@ void ExtractChapterIndex(std::u16string_view page, const MarkerSet& layout, Chap
             const std::u16string_view title = TrimmedRun(page, t, p);
             sink.AddAddress(Holds(page, address, u'&', u'&') ? WithReferencesDecoded(address, addressScratch)
                                                              : address);
-            sink.AddTitle(Holds(page, title, u'<', u'&') ? WithoutMarkup(title, titleScratch) : title);
+            sink.AddTitle(Holds(page, title, u'<', u'&') ? WithoutEndSpaces(WithoutMarkup(title, titleScratch))
+                                                         : title);
         }
         sink.CountEntry();
         if (!sink.WantsMore()) {

@@ -74,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         CleanupCase{"referenceJoinedByARemovedTag", Where::Body, u"&am<i></i>p;", u"&"},
         // Titles and addresses from the index
         CleanupCase{"titleLosesTagsAndReferences", Where::Title, u"<span>第一章&nbsp;风起</span>", u"第一章\u00A0风起"},
+        CleanupCase{"titleLosesTheSpacesItsTagsHid", Where::Title, u"<b> 第一章 风起 </b><i> </i>", u"第一章 风起"},
         CleanupCase{"titleWithEscapedTagShowsIt", Where::Title, u"&lt;序&gt; 开端", u"<序> 开端"},
         CleanupCase{"addressDecodesItsAmpersand", Where::Address, u"read?id=1&amp;c=2", u"read?id=1&c=2"},
         CleanupCase{"addressIsOnlyDecoded", Where::Address, u"a<b>c&#47;d", u"a<b>c/d"}),

@@ -131,6 +131,7 @@ std::vector<std::u16string> PlainScan(std::u16string_view page, const MarkerSet&
             std::u16string title = trimmed(page.substr(t, p - t));
             DecodeReferences(address);
             RemoveMarkup(title);
+            title = trimmed(title); // the spaces its tags stood between go too
             events.push_back(u"A:" + address);
             events.push_back(u"T:" + title);
         }
