@@ -41,7 +41,8 @@ struct PreparedMarkers {
     if (marker.search.Marker().empty()) {
         return from < page.size() ? from : None;
     }
-    if (from >= marker.from && from <= marker.found) { // also when nothing was found from there on
+    // Usually false at its first compare; true also when nothing was found from there on.
+    if (from <= marker.found && from >= marker.from) {
         return marker.found;
     }
     marker.from = from;
