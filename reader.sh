@@ -77,11 +77,13 @@ bench)
     ./build-bench/bench/book_download_bench
     # The fill benchmark opens a page with accessibility on as well, so it gets a session bus and the
     # accessibility bus on it, which is ended once the benchmarks are done. That open starts the
-    # accessibility registry, so start-up is then measured as on a desktop where assistive technology
-    # has run: the bare window starts about 16 ms sooner with the registry up than without it.
+    # accessibility registry, which takes about 16 ms off the bare window's start: start-up is
+    # measured before it, and again after it, as on a desktop where assistive technology has run.
     xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb dbus-run-session -- sh -c \
-        "/usr/libexec/at-spi-bus-launcher --launch-immediately & ./build-bench/bench/window_fill_bench &&
-         ./build-bench/bench/startup_bench build-bench/bench; kill \$!"
+        "/usr/libexec/at-spi-bus-launcher --launch-immediately &
+         ./build-bench/bench/startup_bench build-bench/bench 'accessibility registry off' &&
+         ./build-bench/bench/window_fill_bench &&
+         ./build-bench/bench/startup_bench build-bench/bench 'accessibility registry up'; kill \$!"
     ;;
 sample)
     install_missing

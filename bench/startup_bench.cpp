@@ -55,18 +55,23 @@ double StartMs(const std::string& program) {
 
 } // namespace
 
+// Arguments: the folder of the two probes, and what the desktop's state is, for the ratio's label.
 int main(int argc, char* argv[]) {
     const std::string folder = argc > 1 ? argv[1] : ".";
+    const std::string situation = argc > 2 ? std::string(", ") + argv[2] : std::string();
     std::vector<double> reader, bare;
     for (int i = 0; i < 25; ++i) {
         bare.push_back(StartMs(folder + "/startup_probe_bare"));
         reader.push_back(StartMs(folder + "/startup_probe_reader"));
+        if (bare.back() < 0 || reader.back() < 0) {
+            std::fprintf(stderr, "a start-up probe in %s did not start or did not report its window\n", folder.c_str());
+            return 1;
+        }
     }
     const double r = Median(reader);
     const double b = Median(bare);
-    std::printf("start-up to window shown, bare frameless window  %8.1f ms\n", b);
-    std::printf("start-up to window shown, reader                 %8.1f ms\n", r);
+    std::printf("start-up to window shown%s: bare frameless window %.1f ms, reader %.1f ms\n", situation.c_str(), b, r);
     PrintRatioHeader();
-    PrintRatioRow("reader start-up / bare Qt Widgets start-up", r / b, 1.5);
+    PrintRatioRow(("start-up, reader / bare window" + situation).c_str(), r / b, 1.5);
     return 0;
 }
