@@ -3,7 +3,6 @@
 #include "markup_cleanup.h"
 #include "text_primitives.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <limits>
 
@@ -68,10 +67,11 @@ inline std::size_t Past(std::size_t at, std::size_t length) {
     return at + length;
 }
 
-// The run from start to end, leading and trailing U+0020 removed; the run lies in the page.
-inline std::u16string_view TrimmedRun(std::u16string_view page, std::size_t start, std::size_t end) noexcept {
-    const char16_t* first = page.data() + start;
-    const char16_t* last = page.data() + end;
+// The text without its leading and trailing U+0020: both around a run of the page, and where a
+// title's tags stood between them and its text, as in "<b> 第一章</b>".
+inline std::u16string_view WithoutEndSpaces(std::u16string_view text) noexcept {
+    const char16_t* first = text.data();
+    const char16_t* last = first + text.size();
     while (first < last && *first == u' ') {
         ++first;
     }
@@ -79,13 +79,6 @@ inline std::u16string_view TrimmedRun(std::u16string_view page, std::size_t star
         --last;
     }
     return {first, static_cast<std::size_t>(last - first)};
-}
-
-// The view without its leading and trailing U+0020: a title's tags may have stood between them and
-// the text, as in "<b> 第一章</b>".
-inline std::u16string_view WithoutEndSpaces(std::u16string_view text) noexcept {
-    const std::size_t first = text.find_first_not_of(u' ');
-    return first == None ? std::u16string_view() : text.substr(first, text.find_last_not_of(u' ') + 1 - first);
 }
 
 // Whether run, a part of page, holds unit a or b. Nearly every run holds neither and is a few units
@@ -157,8 +150,8 @@ void ExtractChapterIndex(std::u16string_view page, const MarkerSet& layout, Chap
         if (complete) {
             // The sink sees text: a title loses its tags, and both lose their character references.
             // Most hold neither "<" nor "&", which the check here finds without a call.
-            const std::u16string_view address = TrimmedRun(page, a, addressEnd);
-            const std::u16string_view title = TrimmedRun(page, t, p);
+            const std::u16string_view address = WithoutEndSpaces({page.data() + a, addressEnd - a});
+            const std::u16string_view title = WithoutEndSpaces({page.data() + t, p - t});
             sink.AddAddress(Holds(page, address, u'&', u'&') ? WithReferencesDecoded(address, addressScratch)
                                                              : address);
             sink.AddTitle(Holds(page, title, u'<', u'&') ? WithoutEndSpaces(WithoutMarkup(title, titleScratch))

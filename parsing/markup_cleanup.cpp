@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <iterator>
 #include <string>
+
 #include <unicode/ucnv.h>
 
 #if defined(__SSE2__)

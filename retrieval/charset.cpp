@@ -4,13 +4,14 @@
 #include "utf.h"
 
 #include <array>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace MIYXMLHTTP {
 

@@ -23,38 +23,27 @@ std::size_t CutAfter(std::string_view body, std::size_t from) {
     return at != std::string_view::npos && at + CutWindow >= end && at > from ? at : 0;
 }
 
-enum class Decoded { Whole, NotUtf8, Stopped };
+enum class Decoded { Whole, Refused, Stopped };
 
-// Decodes the body into text a slice at a time. With utf8Only, the first slice that needs a
-// replacement ends it as not UTF-8.
-Decoded EachSlice(std::string_view body, Charset charset, bool utf8Only, const std::function<bool()>& pump,
-                  std::u16string& text) {
-    text.clear();
+// The body decoded into text a slice at a time by decode, which appends a slice's text and answers
+// false when the slice shows the body is not in the charset it decodes.
+template <typename DecodeSlice>
+Decoded EachSlice(std::string_view body, const std::function<bool()>& pump, std::u16string& text,
+                  const DecodeSlice& decode) {
     // Never more units than bytes. The memory is reserved, not written, so only the text decoded so
     // far is resident: the page never needs its bytes twice over.
     text.reserve(body.size());
-    const auto decode = [&](std::string_view slice) {
-        if (!utf8Only) {
-            text += DecodeBody(slice, charset);
-            return true;
-        }
-        int replaced = 0;
-        text += FromUtf8(slice, &replaced);
-        return replaced == 0;
-    };
-    // Only the first slice can start with a byte-order mark: the others start with '<'. A body that
-    // starts with one is declared UTF-8 and never decoded here as utf8Only.
     std::size_t from = 0;
     for (std::size_t cut = CutAfter(body, from); cut != 0; cut = CutAfter(body, from)) {
         if (!decode(body.substr(from, cut - from))) {
-            return Decoded::NotUtf8;
+            return Decoded::Refused;
         }
         from = cut;
         if (pump && !pump()) {
             return Decoded::Stopped;
         }
     }
-    return decode(body.substr(from)) ? Decoded::Whole : Decoded::NotUtf8;
+    return decode(body.substr(from)) ? Decoded::Whole : Decoded::Refused;
 }
 
 } // namespace
@@ -62,7 +51,12 @@ Decoded EachSlice(std::string_view body, Charset charset, bool utf8Only, const s
 std::optional<std::u16string> DecodeInSlices(std::string_view body, Charset charset,
                                              const std::function<bool()>& pump) {
     std::u16string text;
-    if (EachSlice(body, charset, false, pump, text) == Decoded::Stopped) {
+    // Only the first slice can start with a byte-order mark, which DecodeBody drops: the others start with '<'.
+    const auto decode = [&](std::string_view slice) {
+        text += DecodeBody(slice, charset);
+        return true;
+    };
+    if (EachSlice(body, pump, text, decode) == Decoded::Stopped) {
         return std::nullopt;
     }
     return text;
@@ -79,14 +73,19 @@ std::optional<std::u16string> DecodePageInSlices(std::string_view body, std::str
         return DecodeInSlices(body, *declared, pump);
     }
     // Valid UTF-8 is read as UTF-8; bytes that are all ASCII are the same text in GB18030, which
-    // ChooseCharset picks for them.
+    // ChooseCharset picks for them. An undeclared body has no byte-order mark: that declares UTF-8.
     std::u16string text;
-    switch (EachSlice(body, Charset::Utf8, true, pump, text)) {
+    const auto decodeValidUtf8 = [&](std::string_view slice) {
+        int replaced = 0;
+        text += FromUtf8(slice, &replaced);
+        return replaced == 0;
+    };
+    switch (EachSlice(body, pump, text, decodeValidUtf8)) {
     case Decoded::Whole:
         return text;
     case Decoded::Stopped:
         return std::nullopt;
-    case Decoded::NotUtf8:
+    case Decoded::Refused:
         break;
     }
     if (pump && !pump()) {

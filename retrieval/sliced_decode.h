@@ -16,7 +16,7 @@ std::optional<std::u16string> DecodeInSlices(std::string_view body, Charset char
 
 // The page's text as ChooseCharset and DecodeBody give it, with the same turns for pump. A body that
 // declares no charset is decoded as UTF-8 until a slice turns out not to be, and then as GB18030 from
-// its start: the bytes are never read through whole, once to choose and again to decode.
+// its start: it is not first checked whole for valid UTF-8 while the window waits.
 std::optional<std::u16string> DecodePageInSlices(std::string_view body, std::string_view contentType,
                                                  const std::function<bool()>& pump);
 
