@@ -1,5 +1,6 @@
 // From process start to the window first shown: the reader against a bare Qt Widgets program built
-// the same way, each started 25 times in turn, medians compared.
+// the same way, and against a plain window that paints the reader's first texts in its fonts; each
+// started 25 times in turn, medians compared.
 #include "median.h"
 #include "ratio_row.h"
 
@@ -59,19 +60,25 @@ double StartMs(const std::string& program) {
 int main(int argc, char* argv[]) {
     const std::string folder = argc > 1 ? argv[1] : ".";
     const std::string situation = argc > 2 ? std::string(", ") + argv[2] : std::string();
-    std::vector<double> reader, bare;
+    std::vector<double> reader, bare, text;
     for (int i = 0; i < 25; ++i) {
         bare.push_back(StartMs(folder + "/startup_probe_bare"));
+        text.push_back(StartMs(folder + "/startup_probe_text"));
         reader.push_back(StartMs(folder + "/startup_probe_reader"));
-        if (bare.back() < 0 || reader.back() < 0) {
+        if (bare.back() < 0 || text.back() < 0 || reader.back() < 0) {
             std::fprintf(stderr, "a start-up probe in %s did not start or did not report its window\n", folder.c_str());
             return 1;
         }
     }
     const double r = Median(reader);
     const double b = Median(bare);
-    std::printf("start-up to window shown%s: bare frameless window %.1f ms, reader %.1f ms\n", situation.c_str(), b, r);
+    const double t = Median(text);
+    std::printf("start-up to window shown%s: bare frameless window %.1f ms, plain window painting the reader's "
+                "first texts %.1f ms, reader %.1f ms\n",
+                situation.c_str(), b, t, r);
     PrintRatioHeader();
     PrintRatioRow(("start-up, reader / bare window" + situation).c_str(), r / b, 1.5);
+    // What the reader's own code costs beyond drawing its texts.
+    PrintRatioRow(("start-up, reader / window with its texts" + situation).c_str(), r / t, 1.5);
     return 0;
 }
