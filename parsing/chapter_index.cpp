@@ -167,7 +167,11 @@ void ExtractChapterIndex(std::u16string_view page, const MarkerSet& layout, Chap
             // A broken entry must not swallow the chapter behind it: go on from its close.
             p = e > entryOpen ? e : entryOpen + 1;
         }
-        // Otherwise, with no entry close, from wherever the searches stopped; None ends the scan.
+        // Otherwise, with no entry close, from wherever the searches stopped; None ends the scan. Empty
+        // markers can leave the searches standing on this entry's open, which would find it again.
+        if (p != None && p <= entryOpen) {
+            p = entryOpen + 1;
+        }
     }
 }
 

@@ -139,6 +139,9 @@ std::vector<std::u16string> PlainScan(std::u16string_view page, const MarkerSet&
         if (!complete && close != None) {
             p = close > open ? close : open + 1;
         }
+        if (p != None && p <= open) {
+            p = open + 1;
+        }
     }
     return events;
 }
@@ -230,6 +233,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Empty markers are found where the search starts.
         MarkerCase{"emptyListStartAddressOpenAndTitleOpen", {u"", u"<li>", u"</li>", u"", u"|", u"", u"</a>"}},
         MarkerCase{"emptyEntryCloseBreaksEveryEntry", {u"<ul>", u"<li>", u"", u"href=\"", u"\"", u">", u"</a>"}},
+        // Every search stands on the entry's own open, which is also the title close: the scan must
+        // still move on, with or without an entry close in the page.
+        MarkerCase{"titleCloseOnTheEntryOpen", {u"<ul>", u"<li>", u"</li>", u"", u"", u"", u"<li>"}},
         // Markers beyond ASCII, and an entry open that holds the entry close.
         MarkerCase{"wideUnitsAndNestedMarkers", {u"目录", u"《章节》", u"》", u"址「", u"」", u"题『", u"』"}}),
     [](const testing::TestParamInfo<MarkerCase>& info) { return std::string(info.param.name); });
