@@ -131,14 +131,15 @@ public:
     Gb18030Decoder(const Gb18030Decoder&) = delete;
     Gb18030Decoder& operator=(const Gb18030Decoder&) = delete;
 
-    std::u16string Decode(std::string_view bytes) {
+    void AppendDecoded(std::u16string& out, std::string_view bytes) {
         // Every byte yields at most one code unit: a four-byte sequence gives at most two.
-        std::u16string out(bytes.size(), u'\0');
+        const std::size_t start = out.size();
+        out.resize(start + bytes.size());
         char* in = const_cast<char*>(bytes.data());
         std::size_t inLeft = bytes.size();
-        char* outStart = reinterpret_cast<char*>(out.data());
+        char* outStart = reinterpret_cast<char*>(out.data() + start);
         char* outPtr = outStart;
-        std::size_t outLeft = out.size() * sizeof(char16_t);
+        std::size_t outLeft = bytes.size() * sizeof(char16_t);
         while (inLeft > 0) {
             const std::size_t r = iconv(handle_, &in, &inLeft, &outPtr, &outLeft);
             if (r != static_cast<std::size_t>(-1)) {
@@ -158,8 +159,7 @@ public:
             --inLeft;
             iconv(handle_, nullptr, nullptr, nullptr, nullptr);
         }
-        out.resize(static_cast<std::size_t>(outPtr - outStart) / sizeof(char16_t));
-        return out;
+        out.resize(start + static_cast<std::size_t>(outPtr - outStart) / sizeof(char16_t));
     }
 
 private:
@@ -196,13 +196,20 @@ Charset ChooseCharset(std::string_view body, std::string_view contentType) {
 }
 
 std::u16string DecodeBody(std::string_view body, Charset charset) {
+    std::u16string text;
+    AppendDecodedBody(text, body, charset);
+    return text;
+}
+
+void AppendDecodedBody(std::u16string& text, std::string_view body, Charset charset) {
     if (charset == Charset::Utf8) {
         if (body.starts_with(Bom)) {
             body.remove_prefix(Bom.size());
         }
-        return FromUtf8(body);
+        AppendFromUtf8(text, body);
+    } else {
+        Gb18030Decoder().AppendDecoded(text, body);
     }
-    return Gb18030Decoder().Decode(body);
 }
 
 } // namespace MIYXMLHTTP

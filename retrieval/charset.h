@@ -24,4 +24,7 @@ std::optional<Charset> DeclaredCharset(std::string_view body, std::string_view c
 // on. A leading UTF-8 byte-order mark is dropped.
 std::u16string DecodeBody(std::string_view body, Charset charset);
 
+// The same, written onto the end of text, which keeps what it held.
+void AppendDecodedBody(std::u16string& text, std::string_view body, Charset charset);
+
 } // namespace MIYXMLHTTP

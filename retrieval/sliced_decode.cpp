@@ -53,7 +53,7 @@ std::optional<std::u16string> DecodeInSlices(std::string_view body, Charset char
     std::u16string text;
     // Only the first slice can start with a byte-order mark, which DecodeBody drops: the others start with '<'.
     const auto decode = [&](std::string_view slice) {
-        text += DecodeBody(slice, charset);
+        AppendDecodedBody(text, slice, charset);
         return true;
     };
     if (EachSlice(body, pump, text, decode) == Decoded::Stopped) {
@@ -77,7 +77,7 @@ std::optional<std::u16string> DecodePageInSlices(std::string_view body, std::str
     std::u16string text;
     const auto decodeValidUtf8 = [&](std::string_view slice) {
         int replaced = 0;
-        text += FromUtf8(slice, &replaced);
+        AppendFromUtf8(text, slice, &replaced);
         return replaced == 0;
     };
     switch (EachSlice(body, pump, text, decodeValidUtf8)) {

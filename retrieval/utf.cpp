@@ -30,17 +30,24 @@ bool Failed(UErrorCode status) { return U_FAILURE(status) && status != U_BUFFER_
 } // namespace
 
 std::u16string FromUtf8(std::string_view utf8, int* replaced) {
+    std::u16string text;
+    AppendFromUtf8(text, utf8, replaced);
+    return text;
+}
+
+void AppendFromUtf8(std::u16string& text, std::string_view utf8, int* replaced) {
     // Never more code units than bytes.
-    std::u16string text(utf8.size(), u'\0');
+    const std::size_t start = text.size();
+    text.resize(start + utf8.size());
     int32_t length = 0;
     UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(text.data()), IcuLength(text.size()), &length, utf8.data(),
+    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(text.data() + start), IcuLength(utf8.size()), &length, utf8.data(),
                          IcuLength(utf8.size()), Replacement, replaced, &status);
     if (U_FAILURE(status)) {
+        text.resize(start);
         ConversionFailed(status);
     }
-    text.resize(static_cast<std::size_t>(length));
-    return text;
+    text.resize(start + static_cast<std::size_t>(length));
 }
 
 std::string ToUtf8(std::u16string_view text) {

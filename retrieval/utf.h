@@ -11,6 +11,9 @@ namespace MIYXMLHTTP {
 // replaced, also how many were replaced.
 std::u16string FromUtf8(std::string_view utf8, int* replaced = nullptr);
 
+// The same, written onto the end of text, which keeps what it held.
+void AppendFromUtf8(std::u16string& text, std::string_view utf8, int* replaced = nullptr);
+
 // A lone surrogate becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text);
 
