@@ -22,12 +22,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sched.h>
 #include <sys/fsuid.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -603,6 +606,63 @@ TEST_F(AwkwardBook, readOnlyTargetIsReportedAndTheCacheKept) {
     EXPECT_EQ(QDir(readOnly).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file is left";
     for (std::size_t i = 0; i < site_.chapters.size(); ++i) {
         EXPECT_TRUE(Job()->Cache().Has(static_cast<int32_t>(i + 1), Url(site_.chapters[i].href)));
+    }
+}
+
+// A folder on a file system with no room left: a two-page tmpfs that holds an old book and a filler,
+// mounted in a mount namespace of this thread's own, where the downloads write. Not mounted where the
+// system allows neither.
+class FullFolder {
+public:
+    FullFolder(const QString& path, const QString& oldBook) : path_(path.toStdString()) {
+        QDir().mkpath(path);
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=8k") != 0) {
+            return;
+        }
+        mounted_ = true;
+        std::ofstream(oldBook.toStdString(), std::ios::binary) << "旧的书";
+        std::ofstream filler(path_ + "/filler", std::ios::binary);
+        filler << std::string(4096, 'x'); // the second page: nothing more fits
+        filler.close();
+        full_ = std::ofstream(path_ + "/one-more", std::ios::binary).write("x", 1).flush().fail();
+        std::remove((path_ + "/one-more").c_str());
+    }
+    ~FullFolder() {
+        if (mounted_) {
+            ::umount2(path_.c_str(), MNT_DETACH);
+        }
+    }
+    bool Full() const { return mounted_ && full_; }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+    bool full_ = false;
+};
+
+TEST_F(AwkwardBook, fullDiskIsReportedAndTheOldBookAndTheCacheKept) {
+    for (const BookFormat format : {BookFormat::TxtUtf8, BookFormat::Epub}) {
+        SCOPED_TRACE(format == BookFormat::Epub ? "epub" : "txt");
+        const QString folder =
+            folder_.path() + (format == BookFormat::Epub ? QStringLiteral("/full-epub") : QStringLiteral("/full-txt"));
+        const QString existing = folder + QStringLiteral("/怪字");
+        const FullFolder full(folder, existing);
+        if (!full.Full()) {
+            GTEST_SKIP() << "no tmpfs can be mounted here (it needs CAP_SYS_ADMIN)";
+        }
+        messages_.clear();
+        format_ = format;
+        target_ = existing;
+        DownloadByCtrlS();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !messages_.isEmpty(); }, 20000));
+        EXPECT_TRUE(messages_.first().contains(QStringLiteral("磁盘空间不足"))) << messages_.first().toStdString();
+        EXPECT_TRUE(messages_.first().contains(folder)) << "the message names the folder";
+        EXPECT_EQ(ReadAll(existing), "旧的书") << "the existing file is untouched";
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file is left";
+        for (std::size_t i = 0; i < site_.chapters.size(); ++i) {
+            EXPECT_TRUE(Job()->Cache().Has(static_cast<int32_t>(i + 1), Url(site_.chapters[i].href)));
+        }
     }
 }
 
