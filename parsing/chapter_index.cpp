@@ -18,26 +18,40 @@ constexpr std::size_t None = std::u16string_view::npos;
 // once however far an entry's searches run ahead. Without it a page of entries that never close,
 // or close once at its end, was read again for every entry: a million entries, a million times.
 struct SoughtMarker {
-    explicit SoughtMarker(std::u16string_view marker) noexcept : search(marker) {}
+    SoughtMarker(std::u16string_view marker, std::size_t pageSize) noexcept
+        : search(marker), bounds(search.BoundsFor(pageSize)) {}
     MarkerSearch search;
+    MarkerSearch::Bounds bounds;
     std::size_t from = None; // None: not sought yet
     std::size_t found = None;
 };
 
 // The markers made ready once per page rather than once per search.
 struct PreparedMarkers {
-    explicit PreparedMarkers(const MarkerSet& m)
-        : listStart(m.listStart), entryOpen(m.entryOpen), entryClose(m.entryClose), addressOpen(m.addressOpen),
-          addressClose(m.addressClose), titleOpen(m.titleOpen), titleClose(m.titleClose) {}
+    PreparedMarkers(const MarkerSet& m, std::size_t n)
+        : listStart(m.listStart, n), entryOpen(m.entryOpen, n), entryClose(m.entryClose, n),
+          addressOpen(m.addressOpen, n), addressClose(m.addressClose, n), titleOpen(m.titleOpen, n),
+          titleClose(m.titleClose, n) {}
+    bool AnyEmpty() const noexcept {
+        for (const SoughtMarker* marker :
+             {&listStart, &entryOpen, &entryClose, &addressOpen, &addressClose, &titleOpen, &titleClose}) {
+            if (marker->search.Marker().empty()) {
+                return true;
+            }
+        }
+        return false;
+    }
     SoughtMarker listStart, entryOpen, entryClose, addressOpen, addressClose, titleOpen, titleClose;
 };
 
 // The first occurrence at or after from, as Find counts but 0-based: an empty marker is found at from
 // itself while from lies in the page. Inline, as the scan seeks six times an entry and a call with
-// its checks would cost a third as much as the searches.
+// its checks would cost a third as much as the searches. The scan of markers that are none of them
+// empty, as every layout file's are, is compiled without asking.
+template <bool MayBeEmpty>
 [[gnu::always_inline]] inline std::size_t Seek(std::u16string_view page, SoughtMarker& marker,
                                                std::size_t from) noexcept {
-    if (marker.search.Marker().empty()) {
+    if (MayBeEmpty && marker.search.Marker().empty()) {
         return from < page.size() ? from : None;
     }
     // Usually false at its first compare; true also when nothing was found from there on.
@@ -45,7 +59,7 @@ struct PreparedMarkers {
         return marker.found;
     }
     marker.from = from;
-    marker.found = marker.search.In(page, from);
+    marker.found = marker.search.In(page.data(), page.size(), marker.bounds, from);
     return marker.found;
 }
 
@@ -53,10 +67,11 @@ struct PreparedMarkers {
 // or after start, none lies between the two and it is the answer; one before start is sought again
 // from start. Entries are regular, so the second search is rare and well predicted, and the searches
 // of one entry no longer wait for each other: each needs only the address's start.
+template <bool MayBeEmpty>
 [[gnu::always_inline]] inline std::size_t SeekFrom(std::u16string_view page, SoughtMarker& marker, std::size_t earlier,
                                                    std::size_t start) noexcept {
-    const std::size_t found = Seek(page, marker, earlier);
-    return found == None || found >= start ? found : Seek(page, marker, start);
+    const std::size_t found = Seek<MayBeEmpty>(page, marker, earlier);
+    return found == None || found >= start ? found : Seek<MayBeEmpty>(page, marker, start);
 }
 
 // Just past a marker found at at, checked as the 1-based positions the page's length was checked for.
@@ -113,35 +128,32 @@ inline bool Holds(std::u16string_view page, std::u16string_view run, char16_t a,
     return false;
 }
 
-} // namespace
-
-void ExtractChapterIndex(std::u16string_view page, const MarkerSet& layout, ChapterListSink& sink) {
-    Length(page); // a page beyond the 32-bit position range is refused before any search
-    PreparedMarkers markers(layout);
+template <bool MayBeEmpty>
+void Scan(std::u16string_view page, const MarkerSet& layout, PreparedMarkers& markers, ChapterListSink& sink) {
     std::u16string addressScratch, titleScratch; // reused: only an entry with markup needs them
-    std::size_t p = Seek(page, markers.listStart, 0);
+    std::size_t p = Seek<MayBeEmpty>(page, markers.listStart, 0);
     while (p != None) {
-        p = Seek(page, markers.entryOpen, p);
+        p = Seek<MayBeEmpty>(page, markers.entryOpen, p);
         if (p == None) {
             return;
         }
         const std::size_t entryOpen = p;
-        const std::size_t e = Seek(page, markers.entryClose, p);
+        const std::size_t e = Seek<MayBeEmpty>(page, markers.entryClose, p);
 
         // The searches inside an entry start in it but are not bounded by its end; what they find is
         // kept only when its closing markers begin before the entry closes.
         std::size_t a = 0, addressEnd = 0, t = 0;
         bool complete = false;
-        p = Seek(page, markers.addressOpen, p);
+        p = Seek<MayBeEmpty>(page, markers.addressOpen, p);
         if (p != None) {
             a = Past(p, layout.addressOpen.size());
-            p = SeekFrom(page, markers.addressClose, a, a);
+            p = SeekFrom<MayBeEmpty>(page, markers.addressClose, a, a);
             if (p != None) {
                 addressEnd = p;
-                p = SeekFrom(page, markers.titleOpen, a, p);
+                p = SeekFrom<MayBeEmpty>(page, markers.titleOpen, a, p);
                 if (p != None) {
                     t = Past(p, layout.titleOpen.size());
-                    p = SeekFrom(page, markers.titleClose, a, p);
+                    p = SeekFrom<MayBeEmpty>(page, markers.titleClose, a, p);
                     // The title close lies at or behind the address close, so it alone is compared.
                     complete = p != None && e != None && p < e && p >= t;
                 }
@@ -172,6 +184,18 @@ void ExtractChapterIndex(std::u16string_view page, const MarkerSet& layout, Chap
         if (p != None && p <= entryOpen) {
             p = entryOpen + 1;
         }
+    }
+}
+
+} // namespace
+
+void ExtractChapterIndex(std::u16string_view page, const MarkerSet& layout, ChapterListSink& sink) {
+    Length(page); // a page beyond the 32-bit position range is refused before any search
+    PreparedMarkers markers(layout, page.size());
+    if (markers.AnyEmpty()) {
+        Scan<true>(page, layout, markers, sink);
+    } else {
+        Scan<false>(page, layout, markers, sink);
     }
 }
 

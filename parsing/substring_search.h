@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -16,8 +17,20 @@ class MarkerSearch {
 public:
     explicit MarkerSearch(std::u16string_view marker) noexcept;
 
+    // What a search needs to know of a haystack's length, worked out once for the many searches of
+    // one page rather than checked at each.
+    struct Bounds {
+        std::size_t candidates = 0; // how many positions an occurrence can start at
+        std::size_t stepsEnd = 0;   // vector steps start below it: all their loads lie inside
+    };
+    Bounds BoundsFor(std::size_t n) const noexcept;
+
     // 0-based index of the first occurrence at or after from; npos when none, and for an empty marker.
-    [[gnu::always_inline]] std::size_t In(std::u16string_view haystack, std::size_t from) const noexcept;
+    [[gnu::always_inline]] std::size_t In(const char16_t* data, std::size_t n, const Bounds& bounds,
+                                          std::size_t from) const noexcept;
+    std::size_t In(std::u16string_view haystack, std::size_t from) const noexcept {
+        return In(haystack.data(), haystack.size(), BoundsFor(haystack.size()), from);
+    }
     std::u16string_view Marker() const noexcept { return marker_; }
 
 private:
@@ -25,7 +38,10 @@ private:
 
     // Candidates from i on that the vector steps left: near the end of the haystack, or no SSE2.
     std::size_t Rest(const char16_t* data, std::size_t n, std::size_t i) const noexcept;
+    // Whether the candidate at at, whose first and last units match, is the marker; room units from
+    // at lie inside the haystack, Inside: at least 8 and the marker's length.
     bool Confirmed(const char16_t* at, std::size_t room) const noexcept;
+    bool ConfirmedInside(const char16_t* at) const noexcept;
 
     std::u16string_view marker_;
     alignas(16) char16_t first_[Lanes] = {}; // the first unit in every lane
@@ -39,12 +55,12 @@ private:
     bool vectorConfirm_ = false; // 1 to 16 units
 };
 
-inline bool MarkerSearch::Confirmed(const char16_t* at, std::size_t room) const noexcept {
+inline bool MarkerSearch::ConfirmedInside(const char16_t* at) const noexcept {
     if (marker_.size() <= 2) {
         return true; // its first and last units are all of it
     }
 #if defined(__SSE2__)
-    if (vectorConfirm_ && room >= Lanes) {
+    if (vectorConfirm_) {
         const __m128i head = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
                                              _mm_load_si128(reinterpret_cast<const __m128i*>(head_)));
         const __m128i tail = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + tailOffset_)),
@@ -58,25 +74,44 @@ inline bool MarkerSearch::Confirmed(const char16_t* at, std::size_t room) const 
             return false;
         }
     }
-    (void)room;
     return true;
 }
 
-inline std::size_t MarkerSearch::In(std::u16string_view haystack, std::size_t from) const noexcept {
+inline bool MarkerSearch::Confirmed(const char16_t* at, std::size_t room) const noexcept {
+    if (room >= Lanes || marker_.size() <= 2 || !vectorConfirm_) {
+        return ConfirmedInside(at);
+    }
+    for (std::size_t k = 1; k + 1 < marker_.size(); ++k) {
+        if (at[k] != marker_[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+inline MarkerSearch::Bounds MarkerSearch::BoundsFor(std::size_t n) const noexcept {
     const std::size_t m = marker_.size();
-    const std::size_t n = haystack.size();
-    if (m == 0 || m > n || from > n - m) {
+    if (m == 0 || m > n) {
+        return {};
+    }
+    // A step reads 16 candidates' first units and last units, and confirms a candidate by loads of 8
+    // units from it and of the marker's length.
+    const std::size_t reach = std::max(m, Lanes) + 2 * Lanes - 1;
+    return {n - m + 1, n >= reach ? n - reach + 1 : 0};
+}
+
+inline std::size_t MarkerSearch::In(const char16_t* data, std::size_t n, const Bounds& bounds,
+                                    std::size_t from) const noexcept {
+    if (from >= bounds.candidates) {
         return std::u16string_view::npos;
     }
-    const char16_t* data = haystack.data();
     std::size_t i = from;
 #if defined(__SSE2__)
-    const std::size_t last = n - m; // the last candidate
+    const std::size_t m = marker_.size();
     const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(first_));
     const __m128i tail = _mm_load_si128(reinterpret_cast<const __m128i*>(last_));
-    // Steps of 16 candidates whose loads of the last unit still lie inside the haystack, one mask
-    // bit a candidate.
-    for (; i + 2 * Lanes - 1 <= last; i += 2 * Lanes) {
+    // Steps of 16 candidates, one mask bit a candidate.
+    for (; i < bounds.stepsEnd; i += 2 * Lanes) {
         const char16_t* at = data + i;
         const __m128i low =
             _mm_and_si128(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), first),
@@ -87,7 +122,7 @@ inline std::size_t MarkerSearch::In(std::u16string_view haystack, std::size_t fr
         for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high))); mask != 0;
              mask &= mask - 1) {
             const std::size_t candidate = i + static_cast<unsigned>(__builtin_ctz(mask));
-            if (Confirmed(data + candidate, n - candidate)) {
+            if (ConfirmedInside(data + candidate)) {
                 return candidate;
             }
         }
