@@ -65,8 +65,8 @@ template <bool MayBeEmpty>
 
 // The first marker at or after start, sought from earlier, a point known sooner. When that finds one at
 // or after start, none lies between the two and it is the answer; one before start is sought again
-// from start. Entries are regular, so the second search is rare and well predicted, and the searches
-// of one entry no longer wait for each other: each needs only the address's start.
+// from start. Entries are regular, so the second search is rare and well predicted, and the address
+// close and the title open need only the address's start, not each other.
 template <bool MayBeEmpty>
 [[gnu::always_inline]] inline std::size_t SeekFrom(std::u16string_view page, SoughtMarker& marker, std::size_t earlier,
                                                    std::size_t start) noexcept {
@@ -153,7 +153,9 @@ void Scan(std::u16string_view page, const MarkerSet& layout, PreparedMarkers& ma
                 p = SeekFrom<MayBeEmpty>(page, markers.titleOpen, a, p);
                 if (p != None) {
                     t = Past(p, layout.titleOpen.size());
-                    p = SeekFrom<MayBeEmpty>(page, markers.titleClose, a, p);
+                    // From the title open found: the title's close is read from there only, which
+                    // saves more than waiting for that find costs.
+                    p = Seek<MayBeEmpty>(page, markers.titleClose, p);
                     // The title close lies at or behind the address close, so it alone is compared.
                     complete = p != None && e != None && p < e && p >= t;
                 }

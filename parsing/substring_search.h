@@ -110,6 +110,18 @@ inline std::size_t MarkerSearch::In(const char16_t* data, std::size_t n, const B
     const std::size_t m = marker_.size();
     const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(first_));
     const __m128i tail = _mm_load_si128(reinterpret_cast<const __m128i*>(last_));
+    if (m == 1) {
+        // One unit is its own first and last: one compare a lane, and every candidate is a find.
+        for (; i < bounds.stepsEnd; i += 2 * Lanes) {
+            const char16_t* at = data + i;
+            const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), first);
+            const __m128i high = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + Lanes)), first);
+            if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high))); mask != 0) {
+                return i + static_cast<unsigned>(__builtin_ctz(mask));
+            }
+        }
+        return Rest(data, n, i);
+    }
     // Steps of 16 candidates, one mask bit a candidate.
     for (; i < bounds.stepsEnd; i += 2 * Lanes) {
         const char16_t* at = data + i;
