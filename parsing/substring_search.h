@@ -42,6 +42,7 @@ private:
     // at lie inside the haystack, Inside: at least 8 and the marker's length.
     bool Confirmed(const char16_t* at, std::size_t room) const noexcept;
     bool ConfirmedInside(const char16_t* at) const noexcept;
+    bool ConfirmedByUnits(const char16_t* at) const noexcept;
 
     std::u16string_view marker_;
     alignas(16) char16_t first_[Lanes] = {}; // the first unit in every lane
@@ -54,6 +55,16 @@ private:
     unsigned ignored_ = 0;       // the mask bytes of the lanes past a short marker's end
     bool vectorConfirm_ = false; // 1 to 16 units
 };
+
+inline bool MarkerSearch::ConfirmedByUnits(const char16_t* at) const noexcept {
+    // First and last units are already known to match.
+    for (std::size_t k = 1; k + 1 < marker_.size(); ++k) {
+        if (at[k] != marker_[k]) {
+            return false;
+        }
+    }
+    return true;
+}
 
 inline bool MarkerSearch::ConfirmedInside(const char16_t* at) const noexcept {
     if (marker_.size() <= 2) {
@@ -68,25 +79,11 @@ inline bool MarkerSearch::ConfirmedInside(const char16_t* at) const noexcept {
         return (static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(head, tail))) | ignored_) == 0xFFFF;
     }
 #endif
-    // First and last units are already known to match.
-    for (std::size_t k = 1; k + 1 < marker_.size(); ++k) {
-        if (at[k] != marker_[k]) {
-            return false;
-        }
-    }
-    return true;
+    return ConfirmedByUnits(at);
 }
 
 inline bool MarkerSearch::Confirmed(const char16_t* at, std::size_t room) const noexcept {
-    if (room >= Lanes || marker_.size() <= 2 || !vectorConfirm_) {
-        return ConfirmedInside(at);
-    }
-    for (std::size_t k = 1; k + 1 < marker_.size(); ++k) {
-        if (at[k] != marker_[k]) {
-            return false;
-        }
-    }
-    return true;
+    return room >= Lanes ? ConfirmedInside(at) : ConfirmedByUnits(at);
 }
 
 inline MarkerSearch::Bounds MarkerSearch::BoundsFor(std::size_t n) const noexcept {
