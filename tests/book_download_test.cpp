@@ -113,6 +113,12 @@ protected:
 
     BookDownloads& Downloads() { return BookDownloads::Of(*form_); }
     BookDownloadJob* Job() { return Downloads().LastJob(); }
+    // A failed save keeps what was downloaded: every chapter of the site is in the cache.
+    void ExpectEveryChapterCached() {
+        for (std::size_t i = 0; i < site_.chapters.size(); ++i) {
+            EXPECT_TRUE(Job()->Cache().Has(static_cast<int32_t>(i + 1), Url(site_.chapters[i].href)));
+        }
+    }
     DownloadProgressWindow* Progress() { return Job()->ProgressWindow(); }
 
     // As a reader does it: a right-click on the chapter list, then the menu entry.
@@ -604,9 +610,7 @@ TEST_F(AwkwardBook, readOnlyTargetIsReportedAndTheCacheKept) {
     EXPECT_TRUE(messages_.first().contains(readOnly)) << "the message names the folder";
     EXPECT_EQ(ReadAll(existing), "旧的书") << "the existing file is untouched";
     EXPECT_EQ(QDir(readOnly).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file is left";
-    for (std::size_t i = 0; i < site_.chapters.size(); ++i) {
-        EXPECT_TRUE(Job()->Cache().Has(static_cast<int32_t>(i + 1), Url(site_.chapters[i].href)));
-    }
+    ExpectEveryChapterCached();
 }
 
 // A folder on a file system with no room left: a two-page tmpfs that holds an old book and a filler,
@@ -660,9 +664,7 @@ TEST_F(AwkwardBook, fullDiskIsReportedAndTheOldBookAndTheCacheKept) {
         EXPECT_TRUE(messages_.first().contains(folder)) << "the message names the folder";
         EXPECT_EQ(ReadAll(existing), "旧的书") << "the existing file is untouched";
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file is left";
-        for (std::size_t i = 0; i < site_.chapters.size(); ++i) {
-            EXPECT_TRUE(Job()->Cache().Has(static_cast<int32_t>(i + 1), Url(site_.chapters[i].href)));
-        }
+        ExpectEveryChapterCached();
     }
 }
 
