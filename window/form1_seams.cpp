@@ -1,6 +1,7 @@
 #include "form1_seams.h"
 
-#include <QCoreApplication>
+#include "event_pump.h"
+
 #include <QMessageBox>
 #include <QProcess>
 #include <QStringList>
@@ -28,7 +29,7 @@ Form1Seams Form1Seams::WithDefaults() const {
         };
     }
     if (!s.pumpEvents) {
-        s.pumpEvents = [] { QCoreApplication::processEvents(); };
+        s.pumpEvents = PumpPendingEvents;
     }
     return s;
 }

@@ -1,0 +1,53 @@
+#include "event_pump.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Receiver : QObject {
+    int received = 0;
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) {
+            ++received;
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+// The pump skips asking the system only when nothing can be pending: whatever arrives between two
+// pumps a few microseconds apart is handled by the second.
+TEST(EventPump, whatIsPendingIsHandledByTheNextPumpHoweverSoon) {
+    Receiver receiver;
+    for (int round = 0; round < 1000; ++round) {
+        PumpPendingEvents();
+        PumpPendingEvents(); // nothing pending: the system need not be asked
+        QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+        PumpPendingEvents();
+        ASSERT_EQ(receiver.received, round + 1) << "a posted event waited";
+    }
+
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    PumpPendingEvents();
+    EXPECT_TRUE(fired) << "a due timer waited";
+
+    // A timer not yet due fires on time however fast the pumps come.
+    fired = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(5, Qt::PreciseTimer, [&] { fired = true; });
+    while (!fired && clock.elapsed() < 1000) {
+        PumpPendingEvents();
+    }
+    EXPECT_TRUE(fired);
+    EXPECT_LT(clock.elapsed(), 20) << "a 5 ms timer fired late";
+}
+
+} // namespace
