@@ -51,7 +51,7 @@ Decoded EachSlice(std::string_view body, const std::function<bool()>& pump, std:
 std::optional<std::u16string> DecodeInSlices(std::string_view body, Charset charset,
                                              const std::function<bool()>& pump) {
     std::u16string text;
-    // Only the first slice can start with a byte-order mark, which DecodeBody drops: the others start with '<'.
+    // Only the first slice can start with a byte-order mark, which AppendDecodedBody drops: the others start with '<'.
     const auto decode = [&](std::string_view slice) {
         AppendDecodedBody(text, slice, charset);
         return true;
