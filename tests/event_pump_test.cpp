@@ -19,6 +19,8 @@ struct Receiver : QObject {
         }
         return QObject::event(e);
     }
+    int timersFired = 0;
+    void timerEvent(QTimerEvent*) override { ++timersFired; }
 };
 
 // The pump skips asking the system only when nothing can be pending: whatever arrives between two
@@ -37,6 +39,16 @@ TEST(EventPump, whatIsPendingIsHandledByTheNextPumpHoweverSoon) {
     QTimer::singleShot(0, [&] { fired = true; });
     PumpPendingEvents();
     EXPECT_TRUE(fired) << "a due timer waited";
+
+    // A timer due at once wakes nothing: only the pump's own look at the timers finds it, within the
+    // clock tick in which the system was last asked.
+    for (int round = 0; round < 100; ++round) {
+        PumpPendingEvents();
+        const int id = receiver.startTimer(0);
+        PumpPendingEvents();
+        receiver.killTimer(id);
+        ASSERT_EQ(receiver.timersFired, round + 1) << "a due timer waited";
+    }
 
     // A timer not yet due fires on time however fast the pumps come.
     fired = false;
