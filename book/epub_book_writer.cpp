@@ -4,14 +4,13 @@
 #include "failure.h"
 #include "failure_numbers.h"
 #include "utf.h"
+#include "zip_library.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QUuid>
 #include <QXmlStreamWriter>
-
-#include <zip.h>
 
 #include <cerrno>
 #include <cstring>
@@ -78,7 +77,7 @@ public:
 
     zip_source_t* Make(zip_t* archive, std::size_t index) {
         Entry& entry = entries_.emplace_back(Entry{this, index, 0});
-        return zip_source_function(archive, &ChapterSources::Callback, &entry);
+        return Zip().source_function(archive, &ChapterSources::Callback, &entry);
     }
 
 private:
@@ -137,7 +136,7 @@ private:
         case ZIP_SOURCE_OPEN:
             if (self.pump_ && (entry.index + 1) % PumpEvery == 0 && !self.pump_()) {
                 self.cancelled = true;
-                zip_error_set(&self.error_, ZIP_ER_CANCELLED, 0);
+                Zip().error_set(&self.error_, ZIP_ER_CANCELLED, 0);
                 return -1;
             }
             entry.offset = 0;
@@ -154,20 +153,20 @@ private:
             return 0;
         case ZIP_SOURCE_STAT: {
             auto* stat = static_cast<zip_stat_t*>(data);
-            zip_stat_init(stat);
+            Zip().stat_init(stat);
             stat->size = static_cast<zip_uint64_t>(self.Xhtml(entry.index).size());
             stat->valid |= ZIP_STAT_SIZE;
             return sizeof(zip_stat_t);
         }
         case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&self.error_, data, length);
+            return Zip().error_to_data(&self.error_, data, length);
         case ZIP_SOURCE_FREE:
             return 0;
         case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            return Zip().source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                    ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
         default:
-            zip_error_set(&self.error_, ZIP_ER_OPNOTSUPP, 0);
+            Zip().error_set(&self.error_, ZIP_ER_OPNOTSUPP, 0);
             return -1;
         }
     }
@@ -307,18 +306,18 @@ class Archive {
 public:
     Archive(const TempBookFile& file) : file_(file) {
         int error = 0;
-        archive_ = zip_open(file.TempPath().c_str(), ZIP_TRUNCATE, &error);
+        archive_ = Zip().open(file.TempPath().c_str(), ZIP_TRUNCATE, &error);
         if (archive_ == nullptr) {
             zip_error_t details;
-            zip_error_init_with_code(&details, error);
-            const int system = zip_error_code_system(&details);
-            zip_error_fini(&details);
+            Zip().error_init_with_code(&details, error);
+            const int system = Zip().error_code_system(&details);
+            Zip().error_fini(&details);
             file.Fail(system != 0 ? system : EIO);
         }
     }
     ~Archive() {
         if (archive_ != nullptr) {
-            zip_discard(archive_);
+            Zip().discard(archive_);
         }
     }
     Archive(const Archive&) = delete;
@@ -327,7 +326,7 @@ public:
     // The bytes must live until Close.
     void AddKept(const char* name, const QByteArray& bytes, bool compressed) {
         zip_source_t* source =
-            zip_source_buffer(archive_, bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0);
+            Zip().source_buffer(archive_, bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0);
         Add(name, source, compressed);
     }
 
@@ -335,16 +334,16 @@ public:
         if (source == nullptr) {
             Failed();
         }
-        const zip_int64_t index = zip_file_add(archive_, name, source, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index = Zip().file_add(archive_, name, source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
-            zip_source_free(source);
+            Zip().source_free(source);
             Failed();
         }
         const auto entry = static_cast<zip_uint64_t>(index);
         if (compressed) {
-            zip_set_file_compression(archive_, entry, ZIP_CM_DEFLATE, DeflateLevel);
+            Zip().set_file_compression(archive_, entry, ZIP_CM_DEFLATE, DeflateLevel);
         } else {
-            zip_set_file_compression(archive_, entry, ZIP_CM_STORE, 0);
+            Zip().set_file_compression(archive_, entry, ZIP_CM_STORE, 0);
         }
     }
 
@@ -352,7 +351,7 @@ public:
 
     // cancelled is read once the archive has been written: the chapters' sources set it on the way.
     void Close(const bool& cancelled) {
-        if (zip_close(archive_) != 0) {
+        if (Zip().close(archive_) != 0) {
             if (cancelled) {
                 throw Failure(FailureNumber::WriteCancelled, "已取消保存，没有写入任何文件。");
             }
@@ -363,12 +362,12 @@ public:
 
 private:
     [[noreturn]] void Failed() {
-        const int system = zip_error_code_system(zip_get_error(archive_));
-        if (system != 0 && zip_error_system_type(zip_get_error(archive_)) == ZIP_ET_SYS) {
+        const int system = Zip().error_code_system(Zip().get_error(archive_));
+        if (system != 0 && Zip().error_system_type(Zip().get_error(archive_)) == ZIP_ET_SYS) {
             file_.Fail(system);
         }
         throw Failure(FailureNumber::WriteFailed, std::string("书没有保存：生成 EPUB 文件时出错（") +
-                                                      zip_strerror(archive_) + "）。\n已下载的章节仍保存在缓存中。");
+                                                      Zip().strerror(archive_) + "）。\n已下载的章节仍保存在缓存中。");
     }
 
     const TempBookFile& file_;
