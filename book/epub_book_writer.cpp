@@ -377,6 +377,7 @@ private:
 } // namespace
 
 MissingChapters WriteEpubBook(const BookSource& book, const std::filesystem::path& target, const WritePump& pump) {
+    Zip(); // a libzip that cannot be loaded fails the save before anything is written
     TempBookFile file(target);
     file.CloseForPathWriter();
     const QString title = XmlText(QString::fromStdU16String(book.title));

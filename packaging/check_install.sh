@@ -57,6 +57,10 @@ fi
 if ldd "$reader" | grep "not found"; then
     fail "$reader needs libraries this machine lacks"
 fi
+# libcurl and libzip are opened at first use: linking either would load it, and what it brings, at every start.
+if readelf -d "$reader" | grep -E "NEEDED.*\[lib(curl|zip)\.so"; then
+    fail "$reader is linked against a library it should open at first use"
+fi
 
 desktop=$stage/usr/share/applications/$id.desktop
 # Hints and warnings leave the exit code at 0, so any output at all counts as a fault.

@@ -12,9 +12,19 @@ namespace {
 
 struct Receiver : QObject {
     int received = 0;
+    int followUps = 0;
     bool event(QEvent* e) override {
         if (e->type() == QEvent::User) {
             ++received;
+            return true;
+        }
+        // Posts a follow-up while the pump is handling it, as a queued signal's slot may.
+        if (e->type() == QEvent::Type(QEvent::User + 1)) {
+            QCoreApplication::postEvent(this, new QEvent(QEvent::Type(QEvent::User + 2)));
+            return true;
+        }
+        if (e->type() == QEvent::Type(QEvent::User + 2)) {
+            ++followUps;
             return true;
         }
         return QObject::event(e);
@@ -33,6 +43,14 @@ TEST(EventPump, whatIsPendingIsHandledByTheNextPumpHoweverSoon) {
         QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
         PumpPendingEvents();
         ASSERT_EQ(receiver.received, round + 1) << "a posted event waited";
+    }
+
+    // An event posted by another's handler waits for no later wake-up.
+    for (int round = 0; round < 100; ++round) {
+        QCoreApplication::postEvent(&receiver, new QEvent(QEvent::Type(QEvent::User + 1)));
+        PumpPendingEvents();
+        PumpPendingEvents();
+        ASSERT_EQ(receiver.followUps, round + 1) << "a follow-up event waited";
     }
 
     bool fired = false;

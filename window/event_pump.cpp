@@ -3,16 +3,18 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QtCore/private/qeventdispatcher_unix_p.h>
+#include <QtCore/private/qthread_p.h>
 
+#include <cstdint>
 #include <ctime>
 
 namespace {
 
 // However sure the checks, the system is asked at least this often.
-constexpr long LongestSkipNs = 1'000'000;
+constexpr std::int64_t LongestSkipNs = 1'000'000;
 
-long NsFrom(const timespec& earlier, const timespec& later) {
-    return (later.tv_sec - earlier.tv_sec) * 1'000'000'000L + (later.tv_nsec - earlier.tv_nsec);
+std::int64_t NsFrom(const timespec& earlier, const timespec& later) {
+    return (std::int64_t{later.tv_sec} - earlier.tv_sec) * 1'000'000'000 + (later.tv_nsec - earlier.tv_nsec);
 }
 
 // Whether the earliest timer that is not being fired already, the one Qt would wait for, is still ahead.
@@ -37,8 +39,11 @@ void PumpPendingEvents() {
     if (unix != nullptr) {
         auto* d = static_cast<QEventDispatcherUNIXPrivate*>(QObjectPrivate::get(unix));
         const timespec now = d->timerList.updateCurrentTime();
+        // An event posted while the last pump handled another leaves the dispatcher unwoken, its wake-up
+        // taken by the first: the thread's own "nothing posted" state tells of it.
         if (asked && d->threadPipe.wakeUps.loadAcquire() == 0 && d->interrupt.loadRelaxed() == 0 &&
-            d->socketNotifiers.isEmpty() && NsFrom(lastAsked, now) < LongestSkipNs && NoTimerDue(d->timerList, now)) {
+            d->socketNotifiers.isEmpty() && NsFrom(lastAsked, now) < LongestSkipNs && NoTimerDue(d->timerList, now) &&
+            d->threadData.loadRelaxed()->canWaitLocked()) {
             return;
         }
         lastAsked = now;
