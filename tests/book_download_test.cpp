@@ -447,8 +447,10 @@ TEST_F(LayoutLimitedSite, layoutsConnectionsAndGapHoldForItsHostAndTheDefaultFor
     ASSERT_TRUE(WaitForWritten()) << messages_.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(limited_.most.load(), 1);
     EXPECT_GE(other_.most.load(), 2);
-    // The layout's gap, far longer than a page takes, parts every two requests to its host.
-    ExpectStartsApart({"/limited/1.html", "/limited/3.html", "/limited/5.html", "/limited/7.html"}, 140ms);
+    // The layout's gap (150-160 ms), far longer than a page takes (50 ms), parts every two requests to its
+    // host. The server sees when a request arrives, not when it was started, and on a loaded machine
+    // under the sanitizers that lag varied by 26 ms: the bound lies between the two times.
+    ExpectStartsApart({"/limited/1.html", "/limited/3.html", "/limited/5.html", "/limited/7.html"}, 110ms);
 }
 
 // A book long enough that writing it gives the window its events several times.
