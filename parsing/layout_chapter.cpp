@@ -42,9 +42,10 @@ bool HoldsAny(std::u16string_view line, const std::vector<std::u16string>& texts
     return false;
 }
 
-std::u16string Body(std::u16string_view page, const ChapterRules& rules) {
+// A view into the page: the cleanup's first step that changes it makes the copy.
+std::u16string_view Body(std::u16string_view page, const ChapterRules& rules) {
     if (rules.endFromPageStart) {
-        return TextBetween(page, rules.start, rules.end);
+        return TextBetweenView(page, rules.start, rules.end);
     }
     const Position start = Find(1, page, rules.start);
     if (start == 0) {
@@ -52,7 +53,7 @@ std::u16string Body(std::u16string_view page, const ChapterRules& rules) {
     }
     const Position from = AddPositions(start, Length(rules.start));
     const Position end = Find(from, page, rules.end);
-    return end > from ? Cut(page, from, end - from) : std::u16string();
+    return end > from ? CutView(page, from, end - from) : std::u16string_view();
 }
 
 // Lines holding any of the texts go, each with its line end.
@@ -71,30 +72,39 @@ std::u16string WithoutLines(std::u16string_view text, const std::vector<std::u16
     return kept;
 }
 
-// The watermark, then the replacements, in order.
-void Replaced(std::u16string& part, std::u16string_view watermark, const ChapterRules& rules) {
+// The watermark, then the replacements, in order, each over what the one before left. The text is
+// copied by the first step that changes it, and by each that changes it again.
+std::u16string Replaced(std::u16string_view text, std::u16string_view watermark, const ChapterRules& rules) {
+    std::optional<std::u16string> part;
+    const auto current = [&] { return part ? std::u16string_view(*part) : text; };
+    const auto literal = [&](std::u16string_view from, std::u16string_view to) {
+        if (std::optional<std::u16string> replaced = ReplacedIfFound(current(), from, to)) {
+            part = std::move(replaced);
+        }
+    };
     if (!watermark.empty()) {
         // The whole watermark goes first: once its own tags are replaced it no longer occurs.
-        part = ReplaceAll(part, watermark, LineBreak);
+        literal(watermark, LineBreak);
     }
     for (const Replacement& step : rules.replacements) {
         if (step.pattern) {
-            part = step.pattern->ReplaceAll(part, step.to);
+            part = step.pattern->ReplaceAll(current(), step.to);
         } else if (!step.from.empty()) {
-            part = ReplaceAll(part, step.from, step.to);
+            literal(step.from, step.to);
         }
     }
+    return part ? std::move(*part) : std::u16string(text);
 }
 
 // The layout's own steps, then what every body gets: its tags removed and its references decoded,
 // then the lines the layout removes (so that they are matched as the reader would read them).
-std::u16string CleanBody(std::u16string body, std::u16string_view watermark, const ChapterRules& rules) {
-    Replaced(body, watermark, rules);
-    RemoveMarkup(body);
+std::u16string CleanBody(std::u16string_view body, std::u16string_view watermark, const ChapterRules& rules) {
+    std::u16string text = Replaced(body, watermark, rules);
+    RemoveMarkup(text);
     if (!rules.removeLinesContaining.empty()) {
-        body = WithoutLines(body, rules.removeLinesContaining);
+        text = WithoutLines(text, rules.removeLinesContaining);
     }
-    return body;
+    return text;
 }
 
 } // namespace
@@ -125,7 +135,7 @@ std::u16string ChapterPageText(std::u16string_view page, std::u16string_view cha
     // The title comes from the chapter list, where it already is text: replacements may run over it,
     // each part on its own, but it is not cleaned again, which would turn a title "&lt;" into "<".
     if (rules.titleLines == TitleLines::ReplacedToo) {
-        Replaced(lines, watermark, rules);
+        lines = Replaced(lines, watermark, rules);
     }
     return lines.append(CleanBody(Body(page, rules), watermark, rules));
 }

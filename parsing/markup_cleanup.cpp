@@ -196,22 +196,34 @@ private:
     std::size_t write_ = 0;
 };
 
-void RemoveTags(std::u16string& text) {
+// Whether a "&" is left behind, outside the tags removed: a body without one needs no decoding pass.
+bool RemoveTags(std::u16string& text) {
     Rewrite rewrite(text);
-    for (std::size_t open = FirstOf(text, 0, u'<', u'<'); open != std::u16string::npos;
-         open = FirstOf(text, rewrite.Read(), u'<', u'<')) {
-        rewrite.KeepUntil(open);
-        if (!OpensTag(text, open)) {
-            rewrite.KeepUntil(open + 1);
+    bool ampersand = false;
+    std::size_t from = 0;
+    for (std::size_t at = FirstOf(text, 0, u'<', u'&'); at != std::u16string::npos;
+         at = FirstOf(text, from, u'<', ampersand ? u'<' : u'&')) {
+        if (text[at] == u'&') {
+            ampersand = true;
+            from = at + 1;
             continue;
         }
-        const std::size_t close = FirstOf(text, open + 2, u'>', u'>');
-        if (close == std::u16string::npos) {
-            break; // an unclosed tag is text, and so is all behind it
+        rewrite.KeepUntil(at);
+        if (!OpensTag(text, at)) {
+            rewrite.KeepUntil(at + 1);
+            from = at + 1;
+            continue;
         }
-        rewrite.Replace(close + 1 - open, {});
+        const std::size_t close = FirstOf(text, at + 2, u'>', u'>');
+        if (close == std::u16string::npos) {
+            ampersand = true; // an unclosed tag is text, and so is all behind it, unread
+            break;
+        }
+        rewrite.Replace(close + 1 - at, {});
+        from = rewrite.Read();
     }
     rewrite.Finish();
+    return ampersand;
 }
 
 } // namespace
@@ -245,8 +257,9 @@ void DecodeReferences(std::u16string& text) {
 }
 
 void RemoveMarkup(std::u16string& text) {
-    RemoveTags(text);
-    DecodeReferences(text);
+    if (RemoveTags(text)) {
+        DecodeReferences(text);
+    }
 }
 
 namespace {

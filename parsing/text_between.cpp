@@ -5,6 +5,11 @@
 namespace Module1 {
 
 std::u16string TextBetween(std::u16string_view text, std::u16string_view opening, std::u16string_view closing) {
+    return std::u16string(TextBetweenView(text, opening, closing));
+}
+
+std::u16string_view TextBetweenView(std::u16string_view text, std::u16string_view opening,
+                                    std::u16string_view closing) {
     if (text.empty()) {
         return {};
     }
@@ -19,7 +24,7 @@ std::u16string TextBetween(std::u16string_view text, std::u16string_view opening
     if (length <= 0) {
         return {};
     }
-    return Cut(text, start, length);
+    return CutView(text, start, length);
 }
 
 } // namespace Module1

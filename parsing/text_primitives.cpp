@@ -91,21 +91,51 @@ std::u16string_view TrimSpacesView(std::u16string_view text) {
 
 std::u16string TrimSpaces(std::u16string_view text) { return std::u16string(TrimSpacesView(text)); }
 
-std::u16string ReplaceAll(std::u16string_view text, std::u16string_view find, std::u16string_view with) {
-    if (find.empty()) {
-        FailInvalidArgument("要替换的文本为空");
-    }
+namespace {
+
+// The text with find replaced from its first occurrence, at at, on.
+std::u16string ReplacedFrom(std::u16string_view text, const MarkerSearch& search, std::size_t at,
+                            std::u16string_view with) {
+    const std::size_t findSize = search.Marker().size();
+    const MarkerSearch::Bounds bounds = search.BoundsFor(text.size());
     std::u16string result;
     result.reserve(text.size());
     std::size_t from = 0;
-    for (std::size_t at = SearchFrom(text, find, 0); at != std::u16string_view::npos;
-         at = SearchFrom(text, find, from)) {
-        result.append(text.substr(from, at - from));
-        result.append(with);
-        from = at + find.size();
+    for (; at != std::u16string_view::npos; at = search.In(text.data(), text.size(), bounds, from)) {
+        result.append(text.data() + from, at - from);
+        // A line break or so: unit by unit, where a copy call would cost more than the copy.
+        for (const char16_t unit : with) {
+            result.push_back(unit);
+        }
+        from = at + findSize;
     }
     result.append(text.substr(from));
     return result;
+}
+
+// The marker made ready once, not per find: a chapter body holds thousands of paragraph tags.
+MarkerSearch SearchFor(std::u16string_view find) {
+    if (find.empty()) {
+        FailInvalidArgument("要替换的文本为空");
+    }
+    return MarkerSearch(find);
+}
+
+} // namespace
+
+std::u16string ReplaceAll(std::u16string_view text, std::u16string_view find, std::u16string_view with) {
+    const MarkerSearch search = SearchFor(find);
+    return ReplacedFrom(text, search, search.In(text, 0), with);
+}
+
+std::optional<std::u16string> ReplacedIfFound(std::u16string_view text, std::u16string_view find,
+                                              std::u16string_view with) {
+    const MarkerSearch search = SearchFor(find);
+    const std::size_t at = search.In(text, 0);
+    if (at == std::u16string_view::npos) {
+        return std::nullopt;
+    }
+    return ReplacedFrom(text, search, at, with);
 }
 
 std::u16string ToLower(std::u16string_view text) {

@@ -3,6 +3,7 @@
 #include "substring_search.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,10 @@ std::u16string_view TrimSpacesView(std::u16string_view text);
 
 // Every non-overlapping occurrence of find, scanned left to right, replaced by with.
 std::u16string ReplaceAll(std::u16string_view text, std::u16string_view find, std::u16string_view with);
+// The same, or nothing when find does not occur: most steps of a chapter's cleanup find nothing, and
+// then nothing is copied.
+std::optional<std::u16string> ReplacedIfFound(std::u16string_view text, std::u16string_view find,
+                                              std::u16string_view with);
 
 std::u16string ToLower(std::u16string_view text);
 

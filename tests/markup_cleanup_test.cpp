@@ -72,6 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
         CleanupCase{"escapedTagShowsAsText", Where::Body, u"&lt;b&gt;x&lt;/b&gt;", u"<b>x</b>"},
         CleanupCase{"decodedAmpersandIsNotDecodedAgain", Where::Body, u"&amp;lt;&amp;#65;", u"&lt;&#65;"},
         CleanupCase{"referenceJoinedByARemovedTag", Where::Body, u"&am<i></i>p;", u"&"},
+        // A body whose tag pass meets no "&" skips the reference pass: each of these still has one.
+        CleanupCase{"referenceBehindRemovedTags", Where::Body, u"<b>x</b>y&amp;", u"xy&"},
+        CleanupCase{"referenceBehindALessThanOpeningNoTag", Where::Body, u"1 < 2 &lt; 3", u"1 < 2 < 3"},
+        CleanupCase{"referenceBehindAnUnclosedTag", Where::Body, u"a<b c &amp;", u"a<b c &"},
         // Titles and addresses from the index
         CleanupCase{"titleLosesTagsAndReferences", Where::Title, u"<span>第一章&nbsp;风起</span>", u"第一章\u00A0风起"},
         CleanupCase{"titleLosesTheSpacesItsTagsHid", Where::Title, u"<b> 第一章 风起 </b><i> </i>", u"第一章 风起"},

@@ -104,6 +104,8 @@ TEST(ReplaceAll, ScansLeftToRightWithoutOverlapOrRescan) {
     EXPECT_EQ(ReplaceAll(u"<p>a</p>", u"<p>", u"\r\n"), u"\r\na</p>");
     EXPECT_EQ(ReplaceAll(u"xax", u"x", u"xx"), u"xxaxx");
     EXPECT_EQ(ReplaceAll(u"", u"x", u"y"), u"");
+    EXPECT_EQ(ReplacedIfFound(u"a<p>b<p>", u"<p>", u"\r\n"), u"a\r\nb\r\n");
+    EXPECT_EQ(ReplacedIfFound(u"a<p>b", u"<b>", u"\r\n"), std::nullopt);
 }
 
 TEST(ToLower, OnlyLettersChange) { EXPECT_EQ(ToLower(u"Charset=UTF-8 中文"), u"charset=utf-8 中文"); }
