@@ -35,8 +35,4 @@ std::size_t MarkerSearch::Rest(const char16_t* data, std::size_t n, std::size_t 
     return std::u16string_view::npos;
 }
 
-std::size_t SearchFrom(std::u16string_view haystack, std::u16string_view needle, std::size_t from) noexcept {
-    return MarkerSearch(needle).In(haystack, from);
-}
-
 } // namespace Module1

@@ -140,7 +140,4 @@ inline std::size_t MarkerSearch::In(const char16_t* data, std::size_t n, const B
     return Rest(data, n, i);
 }
 
-// 0-based index of the first occurrence of a non-empty needle at or after from; npos when none.
-std::size_t SearchFrom(std::u16string_view haystack, std::u16string_view needle, std::size_t from) noexcept;
-
 } // namespace Module1
