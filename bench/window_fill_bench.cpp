@@ -2,6 +2,7 @@
 // server: the growth from 100,000 to 1,000,000 entries, how late a 10 ms timer fires meanwhile, and
 // the memory an open takes beside the page's own bytes.
 #include "chapter_index.h"
+#include "event_pump.h"
 #include "fetch_page_text.h"
 #include "form1.h"
 #include "loopback_server.h"
@@ -60,8 +61,22 @@ double CoreMs(const std::u16string& address, int expected) {
     return ms;
 }
 
+// The longest the window went without a turn of its event loop during the opens: the timer's bound
+// read from the loop's side, without the timer's own scheduling in it. The wait for a page's next
+// bytes, at most 10 ms, counts as well.
+struct LoopTurns {
+    QElapsedTimer sinceTurn;
+    double* longestMs = nullptr; // where the open being timed keeps its figure
+    void Note() {
+        if (sinceTurn.isValid() && longestMs != nullptr) {
+            *longestMs = std::max(*longestMs, sinceTurn.nsecsElapsed() / 1e6);
+        }
+    }
+};
+LoopTurns turns;
+
 // One open from the click until the handler returns, which is once the status line is written.
-double WindowMs(Form1& form, const QString& address, int expected, double& worstLate) {
+double WindowMs(Form1& form, const QString& address, int expected, double& worstLate, double& longestStretch) {
     form.Text2->setText(address);
     QElapsedTimer sinceTick;
     QElapsedTimer clock;
@@ -74,7 +89,11 @@ double WindowMs(Form1& form, const QString& address, int expected, double& worst
     });
     sinceTick.start();
     ticker.start(10);
+    turns.longestMs = &longestStretch;
+    turns.sinceTurn.start();
     form.Command2_Click();
+    turns.Note();
+    turns.sinceTurn.invalidate();
     // Back in its event loop the window paints the whole list; that belongs to this open.
     QCoreApplication::processEvents();
     const double ms = clock.nsecsElapsed() / 1e6;
@@ -150,15 +169,20 @@ struct Bench {
     // Opens a page of no entries, so that an open measured next starts from an empty list.
     void Empty() {
         double ignored = 0;
-        WindowMs(form, QString::fromStdString(Url("/empty.html")), 0, ignored);
+        WindowMs(form, QString::fromStdString(Url("/empty.html")), 0, ignored, ignored);
     }
-    double Open(int entries, double& worstLate) {
-        return WindowMs(form, QString::fromStdString(Url(PagePath(entries))), entries, worstLate);
+    double Open(int entries, double& worstLate, double& longestStretch) {
+        return WindowMs(form, QString::fromStdString(Url(PagePath(entries))), entries, worstLate, longestStretch);
     }
 };
 
 Form1Seams QuietSeams() {
     Form1Seams seams;
+    seams.pumpEvents = [] {
+        turns.Note();
+        PumpPendingEvents();
+        turns.sinceTurn.start();
+    };
     seams.showFailure = [](QWidget*, const QString& text) { std::fprintf(stderr, "%s\n", text.toUtf8().constData()); };
     return seams;
 }
@@ -173,7 +197,7 @@ int OpenHundredThousand(int argc, char* argv[], int rounds) {
     double late = 0;
     for (int round = 0; round < rounds; ++round) {
         bench.Empty();
-        ms.push_back(bench.Open(Sizes[0], late));
+        ms.push_back(bench.Open(Sizes[0], late, late));
     }
     std::printf("%f %d\n", Median(ms), QAccessible::isActive() ? 1 : 0);
     return 0;
@@ -213,6 +237,7 @@ int main(int argc, char* argv[]) {
     // Core and window runs take turns, so that a slower moment of the machine weighs on both sides.
     std::vector<double> core[std::size(Sizes)], window[std::size(Sizes)];
     double worstLate = 0;
+    double longestStretch = 0;
     long peakKb = 0;
     int growingPaints = 0;
     PaintCounter paints(form.List1);
@@ -224,7 +249,7 @@ int main(int argc, char* argv[]) {
             const long before = StatusKb("VmRSS");
             ResetPeak();
             paints.Clear();
-            window[s].push_back(bench.Open(Sizes[s], worstLate));
+            window[s].push_back(bench.Open(Sizes[s], worstLate, longestStretch));
             const int painted = paints.PaintsWhileGrowing();
             if (s + 1 == std::size(Sizes)) {
                 peakKb = std::max(peakKb, StatusKb("VmHWM") - before);
@@ -263,5 +288,6 @@ int main(int argc, char* argv[]) {
     PrintRatioRow("100,000-entry open, accessibility on / off", Median(accessibilityOn) / Median(accessibilityOff),
                   2.0);
     PrintMillisecondsRow("worst lateness of a 10 ms timer during the fills", worstLate, 30.0);
+    PrintMillisecondsRow("longest stretch of the opens between two turns of the loop", longestStretch, 30.0);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "address.h"
 #include "charset.h"
+#include "gradual_release.h"
 #include "http_request.h"
 #include "sliced_decode.h"
 #include "utf.h"
@@ -25,13 +26,15 @@ std::optional<FetchedPage> FetchPageText(std::u16string_view address, const Fetc
     }
     request.ThrowIfFailed();
     FetchedPage page{{}, FromUtf8(request.EffectiveAddress())};
-    const std::string& body = request.Body();
+    std::string body = request.TakeBody();
     if (!body.empty()) {
         // An override is read as a declaration that no page or header can outvote.
         std::optional<std::u16string> text =
             options.charset.empty()
                 ? DecodePageInSlices(body, request.ContentType(), pump)
                 : DecodeInSlices(body, ChooseCharset({}, "text/html; charset=" + options.charset), pump);
+        // Decoded, the bytes are done with.
+        ReleaseGradually(body, pump);
         if (!text) {
             return std::nullopt;
         }

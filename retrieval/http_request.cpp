@@ -175,7 +175,7 @@ void HttpRequest::ThrowIfFailed() const {
                   TransferFailureText(s.result, responseCode, s.stalled) + where + "\n技术信息：" + detail);
 }
 
-const std::string& HttpRequest::Body() const { return state_->body; }
+std::string HttpRequest::TakeBody() { return std::move(state_->body); }
 
 std::string HttpRequest::ContentType() const {
     char* type = nullptr;

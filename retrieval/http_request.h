@@ -25,7 +25,8 @@ public:
     // After Done(): throws the transfer's failure, if any.
     void ThrowIfFailed() const;
 
-    const std::string& Body() const;
+    // After Done(): the body, which the request then no longer holds.
+    std::string TakeBody();
     // The Content-Type header of the final response, empty when there was none.
     std::string ContentType() const;
     // The address the body finally came from, after every redirect (UTF-8).

@@ -2,6 +2,7 @@
 #include "form1.h"
 
 #include "chapter_index.h"
+#include "gradual_release.h"
 #include "layout_index.h"
 #include "list_entries.h"
 #include "page_title.h"
@@ -49,7 +50,7 @@ bool Form1::OpenIndexPage(const OpenSequence::Token& open) {
     indexAddress_ = address;
     ChapterListBox::Fill fill = List1->BeginFill();
     const auto pump = [&] { fill.Pump(seams_.pumpEvents); };
-    const std::optional<MIYXMLHTTP::FetchedPage> page = FetchPage(address, open, pump);
+    std::optional<MIYXMLHTTP::FetchedPage> page = FetchPage(address, open, pump);
     if (!page) {
         return false;
     }
@@ -63,6 +64,11 @@ bool Form1::OpenIndexPage(const OpenSequence::Token& open) {
     if (open.IsCurrent()) {
         listedBook_ = Book{ToQString(PageTitle(page->text)), indexAddress_, true};
     }
+    // The lists hold what they need of the page.
+    MIYXMLHTTP::ReleaseGradually(page->text, [&] {
+        pump();
+        return open.IsCurrent();
+    });
     return open.IsCurrent();
 }
 
