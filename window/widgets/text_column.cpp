@@ -6,17 +6,18 @@ void TextColumn::Append(std::u16string_view text) {
     const std::size_t block = std::size_t{1} << blockShift_;
     const std::size_t length = text.size();
     std::size_t at = used_;
-    const std::size_t offset = at & (block - 1);
-    if (length > 0 && (offset == 0 || offset + length > block)) {
-        // The rest of the current block stays unused; blocks end where the slots end.
-        at = slots_.size() << blockShift_;
-        const std::size_t spanned = std::max<std::size_t>(1, (length + block - 1) >> blockShift_);
-        blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(spanned << blockShift_));
-        for (std::size_t k = 0; k < spanned; ++k) {
-            slots_.push_back(blocks_.back().get() + (k << blockShift_));
-        }
-    }
     if (length > 0) {
+        const std::size_t offset = at & (block - 1);
+        if (offset == 0 || offset + length > block) {
+            // A new block, or run of blocks, behind the last slot; the rest of the current block
+            // stays unused.
+            at = slots_.size() << blockShift_;
+            const std::size_t spanned = std::max<std::size_t>(1, (length + block - 1) >> blockShift_);
+            blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(spanned << blockShift_));
+            for (std::size_t k = 0; k < spanned; ++k) {
+                slots_.push_back(blocks_.back().get() + (k << blockShift_));
+            }
+        }
         std::copy(text.begin(), text.end(), slots_[at >> blockShift_] + (at & (block - 1)));
     }
     used_ = at + length;
