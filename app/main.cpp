@@ -1,4 +1,4 @@
-#include "reader_start.h"
+#include "window/reader_start.h"
 
 #include <QApplication>
 

@@ -1,14 +1,14 @@
 // A whole-book download from a loopback site that takes 30 ms for every page, against the time that
 // four connections need at the least; the memory it takes at 2,000 and at 10,000 chapters; and the
 // book files written from the cache against compressing and copying the same bytes.
-#include "book_download.h"
-#include "epub_book_writer.h"
-#include "loopback_server.h"
-#include "ratio_row.h"
-#include "sample_pages.h"
-#include "transfer_loop.h"
-#include "txt_book_writer.h"
-#include "utf.h"
+#include "bench/ratio_row.h"
+#include "book/epub_book_writer.h"
+#include "book/txt_book_writer.h"
+#include "retrieval/book_download.h"
+#include "retrieval/utf.h"
+#include "tests/sample/sample_pages.h"
+#include "tests/support/loopback_server.h"
+#include "window/download/transfer_loop.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

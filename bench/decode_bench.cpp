@@ -1,9 +1,9 @@
 // The converter in use for each charset against the other candidate, on the same 2 MB bodies:
 // GB18030 (which the gbk and gb2312 labels decode as) with iconv and UTF-8 with ICU, each the faster
 // of the two.
-#include "charset.h"
-#include "ratio_reporter.h"
-#include "sample_pages.h"
+#include "bench/ratio_reporter.h"
+#include "retrieval/charset.h"
+#include "tests/sample/sample_pages.h"
 
 #include <iconv.h>
 #include <unicode/ucnv.h>

@@ -1,4 +1,4 @@
-#include "linear_pass.h"
+#include "bench/linear_pass.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,13 +1,13 @@
 // The page scan and the chapter text against one plain linear pass over the same page text.
-#include "chapter_index.h"
-#include "chapter_text.h"
-#include "layout_index.h"
-#include "linear_pass.h"
-#include "ratio_reporter.h"
-#include "sample_pages.h"
-#include "sinks.h"
-#include "text_primitives.h"
-#include "utf.h"
+#include "bench/linear_pass.h"
+#include "bench/ratio_reporter.h"
+#include "parsing/chapter_index.h"
+#include "parsing/chapter_text.h"
+#include "parsing/layout_index.h"
+#include "parsing/text_primitives.h"
+#include "retrieval/utf.h"
+#include "tests/sample/sample_pages.h"
+#include "tests/support/sinks.h"
 
 namespace {
 

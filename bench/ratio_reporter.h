@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ratio_row.h"
+#include "bench/ratio_row.h"
 
 #include <benchmark/benchmark.h>
 

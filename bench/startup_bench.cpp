@@ -1,8 +1,8 @@
 // From process start to the window first shown: the reader against a bare Qt Widgets program built
 // the same way, and against a plain window that paints the reader's first texts in its fonts; each
 // started 25 times in turn, medians compared.
-#include "median.h"
-#include "ratio_row.h"
+#include "bench/ratio_row.h"
+#include "tests/support/median.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -1,5 +1,5 @@
 // The least a Qt Widgets program can do: show one empty frameless window.
-#include "startup_probe.h"
+#include "bench/startup_probe.h"
 
 #include <QApplication>
 

@@ -2,10 +2,10 @@
 // window of the reader's size that paints the reader's first texts, in its three fonts, with one
 // QPainter and no controls. Against it, the reader's start-up is what its own code costs, not what
 // drawing some two hundred CJK glyphs costs.
-#include "catalogue.h"
-#include "reader_font.h"
-#include "reader_settings.h"
-#include "startup_probe.h"
+#include "bench/startup_probe.h"
+#include "window/catalogue.h"
+#include "window/reader_font.h"
+#include "window/reader_settings.h"
 
 #include <QApplication>
 #include <QPainter>

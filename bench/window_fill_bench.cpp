@@ -1,17 +1,17 @@
 // Opening large indexes in the real window against the headless core on the same page from the same
 // server: the growth from 100,000 to 1,000,000 entries, how late a 10 ms timer fires meanwhile, and
 // the memory an open takes beside the page's own bytes.
-#include "chapter_index.h"
-#include "event_pump.h"
-#include "fetch_page_text.h"
-#include "form1.h"
-#include "loopback_server.h"
-#include "median.h"
-#include "paint_counter.h"
-#include "ratio_row.h"
-#include "reader_application.h"
-#include "sample_pages.h"
-#include "sinks.h"
+#include "bench/ratio_row.h"
+#include "parsing/chapter_index.h"
+#include "retrieval/fetch_page_text.h"
+#include "tests/sample/sample_pages.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/median.h"
+#include "tests/support/paint_counter.h"
+#include "tests/support/sinks.h"
+#include "window/event_pump.h"
+#include "window/form1.h"
+#include "window/reader_application.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>

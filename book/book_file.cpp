@@ -1,7 +1,7 @@
-#include "book_file.h"
+#include "book/book_file.h"
 
-#include "failure.h"
-#include "failure_numbers.h"
+#include "parsing/failure.h"
+#include "parsing/failure_numbers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

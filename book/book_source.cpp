@@ -1,6 +1,6 @@
-#include "book_source.h"
+#include "book/book_source.h"
 
-#include "utf.h"
+#include "retrieval/utf.h"
 
 std::string GapLine(const MIYXMLHTTP::BookChapter& chapter) {
     return "【本章未能下载：" + MIYXMLHTTP::ToUtf8(chapter.title) + " " + MIYXMLHTTP::ToUtf8(chapter.address) + "】";

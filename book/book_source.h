@@ -1,7 +1,7 @@
 #pragma once
 
-#include "book_download.h"
-#include "chapter_cache.h"
+#include "retrieval/book_download.h"
+#include "retrieval/chapter_cache.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,10 +1,10 @@
-#include "epub_book_writer.h"
+#include "book/epub_book_writer.h"
 
-#include "book_file.h"
-#include "failure.h"
-#include "failure_numbers.h"
-#include "utf.h"
-#include "zip_library.h"
+#include "book/book_file.h"
+#include "book/zip_library.h"
+#include "parsing/failure.h"
+#include "parsing/failure_numbers.h"
+#include "retrieval/utf.h"
 
 #include <QByteArray>
 #include <QDateTime>

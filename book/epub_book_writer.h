@@ -1,6 +1,6 @@
 #pragma once
 
-#include "book_source.h"
+#include "book/book_source.h"
 
 #include <filesystem>
 

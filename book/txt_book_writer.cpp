@@ -1,9 +1,9 @@
-#include "txt_book_writer.h"
+#include "book/txt_book_writer.h"
 
-#include "book_file.h"
-#include "failure.h"
-#include "failure_numbers.h"
-#include "utf.h"
+#include "book/book_file.h"
+#include "parsing/failure.h"
+#include "parsing/failure_numbers.h"
+#include "retrieval/utf.h"
 
 #include <iconv.h>
 

@@ -1,7 +1,7 @@
-#include "zip_library.h"
+#include "book/zip_library.h"
 
-#include "failure.h"
-#include "failure_numbers.h"
+#include "parsing/failure.h"
+#include "parsing/failure_numbers.h"
 
 #include <dlfcn.h>
 

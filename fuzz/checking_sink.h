@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chapter_index.h"
+#include "parsing/chapter_index.h"
 
 #include <cstdlib>
 

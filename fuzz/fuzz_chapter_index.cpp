@@ -1,8 +1,8 @@
 // The index scan with both marker sets: any page gives parallel lists and never more chapters than
 // entries counted.
-#include "chapter_index.h"
-#include "checking_sink.h"
-#include "fuzz_input.h"
+#include "fuzz/checking_sink.h"
+#include "fuzz/fuzz_input.h"
+#include "parsing/chapter_index.h"
 
 #include <cstdlib>
 

@@ -1,9 +1,9 @@
 // The chapter text and the delimited cut: any page and title give a result, and the result of a
 // known layout always begins with a line break (the title line itself may lose markup to the
 // replacements, which run over it too).
-#include "chapter_text.h"
-#include "fuzz_input.h"
-#include "text_between.h"
+#include "fuzz/fuzz_input.h"
+#include "parsing/chapter_text.h"
+#include "parsing/text_between.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
 // The charset choice and the decoders on arbitrary bytes: decoding never fails and never yields more
 // code units than bytes, and what the UTF-8 check calls valid decodes without a replacement.
-#include "charset.h"
-#include "sliced_decode.h"
-#include "utf.h"
+#include "retrieval/charset.h"
+#include "retrieval/sliced_decode.h"
+#include "retrieval/utf.h"
 
 #include <cstdlib>
 #include <string_view>

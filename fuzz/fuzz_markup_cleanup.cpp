@@ -1,8 +1,8 @@
 // The cleanup on arbitrary text: it works in place, so it must never grow the text; it changes
 // nothing it need not; well-formed UTF-16 stays well-formed; and the scan's view form copies only
 // what holds "<" or "&".
-#include "fuzz_input.h"
-#include "markup_cleanup.h"
+#include "fuzz/fuzz_input.h"
+#include "parsing/markup_cleanup.h"
 
 #include <cstdlib>
 

@@ -1,11 +1,11 @@
 // A reader's own layout, markers and all taken from the input: whatever markers a file gives, the
 // scan keeps its lists parallel, a chapter's text begins with its title lines, and a next-page
 // address holds no markup.
-#include "checking_sink.h"
-#include "fuzz_input.h"
-#include "layout_chapter.h"
-#include "layout_index.h"
-#include "next_page.h"
+#include "fuzz/checking_sink.h"
+#include "fuzz/fuzz_input.h"
+#include "parsing/layout_chapter.h"
+#include "parsing/layout_index.h"
+#include "parsing/next_page.h"
 
 #include <cstdlib>
 #include <vector>

@@ -1,8 +1,8 @@
 // The primitives with arbitrary arguments: only their documented failures may come out, and results
 // keep their documented bounds.
-#include "failure.h"
-#include "fuzz_input.h"
-#include "text_primitives.h"
+#include "fuzz/fuzz_input.h"
+#include "parsing/failure.h"
+#include "parsing/text_primitives.h"
 
 #include <cstdlib>
 

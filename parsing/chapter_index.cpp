@@ -1,7 +1,7 @@
-#include "chapter_index.h"
+#include "parsing/chapter_index.h"
 
-#include "markup_cleanup.h"
-#include "text_primitives.h"
+#include "parsing/markup_cleanup.h"
+#include "parsing/text_primitives.h"
 
 #include <cstddef>
 #include <limits>

@@ -1,8 +1,8 @@
-#include "chapter_page_rule.h"
+#include "parsing/chapter_page_rule.h"
 
-#include "chapter_text.h"
-#include "layout_chapter.h"
-#include "next_page.h"
+#include "parsing/chapter_text.h"
+#include "parsing/layout_chapter.h"
+#include "parsing/next_page.h"
 
 namespace Module1 {
 

@@ -1,4 +1,4 @@
-#include "chapter_paragraphs.h"
+#include "parsing/chapter_paragraphs.h"
 
 namespace Module1 {
 

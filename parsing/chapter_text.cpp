@@ -1,6 +1,6 @@
-#include "chapter_text.h"
+#include "parsing/chapter_text.h"
 
-#include "layout_chapter.h"
+#include "parsing/layout_chapter.h"
 
 namespace Module1 {
 

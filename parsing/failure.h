@@ -1,6 +1,6 @@
 #pragma once
 
-#include "failure_numbers.h"
+#include "parsing/failure_numbers.h"
 
 #include <cstdint>
 #include <stdexcept>

@@ -1,9 +1,9 @@
-#include "layout_chapter.h"
+#include "parsing/layout_chapter.h"
 
-#include "markup_cleanup.h"
-#include "next_page.h"
-#include "text_between.h"
-#include "text_primitives.h"
+#include "parsing/markup_cleanup.h"
+#include "parsing/next_page.h"
+#include "parsing/text_between.h"
+#include "parsing/text_primitives.h"
 
 namespace Module1 {
 

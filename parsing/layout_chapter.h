@@ -1,6 +1,6 @@
 #pragma once
 
-#include "page_layout.h"
+#include "parsing/page_layout.h"
 
 #include <span>
 #include <string>

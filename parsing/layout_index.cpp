@@ -1,6 +1,6 @@
-#include "layout_index.h"
+#include "parsing/layout_index.h"
 
-#include "text_primitives.h"
+#include "parsing/text_primitives.h"
 
 namespace Module1 {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "chapter_index.h"
-#include "page_layout.h"
+#include "parsing/chapter_index.h"
+#include "parsing/page_layout.h"
 
 #include <span>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "markup_cleanup.h"
+#include "parsing/markup_cleanup.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
-#include "next_page.h"
+#include "parsing/next_page.h"
 
-#include "markup_cleanup.h"
-#include "text_primitives.h"
+#include "parsing/markup_cleanup.h"
+#include "parsing/text_primitives.h"
 
 namespace Module1 {
 

@@ -1,6 +1,6 @@
-#include "page_layout.h"
+#include "parsing/page_layout.h"
 
-#include "text_primitives.h"
+#include "parsing/text_primitives.h"
 
 #include <algorithm>
 

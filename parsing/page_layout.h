@@ -1,7 +1,7 @@
 #pragma once
 
-#include "chapter_index.h"
-#include "text_pattern.h"
+#include "parsing/chapter_index.h"
+#include "parsing/text_pattern.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "page_title.h"
+#include "parsing/page_title.h"
 
-#include "markup_cleanup.h"
+#include "parsing/markup_cleanup.h"
 
 #include <algorithm>
 

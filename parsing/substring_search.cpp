@@ -1,4 +1,4 @@
-#include "substring_search.h"
+#include "parsing/substring_search.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "text_between.h"
+#include "parsing/text_between.h"
 
-#include "text_primitives.h"
+#include "parsing/text_primitives.h"
 
 namespace Module1 {
 

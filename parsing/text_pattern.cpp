@@ -1,4 +1,4 @@
-#include "text_pattern.h"
+#include "parsing/text_pattern.h"
 
 #include <unicode/uregex.h>
 

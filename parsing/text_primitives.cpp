@@ -1,6 +1,6 @@
-#include "text_primitives.h"
+#include "parsing/text_primitives.h"
 
-#include "failure.h"
+#include "parsing/failure.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "substring_search.h"
+#include "parsing/substring_search.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "address.h"
+#include "retrieval/address.h"
 
-#include "curl_library.h"
-#include "failure.h"
-#include "utf.h"
+#include "parsing/failure.h"
+#include "retrieval/curl_library.h"
+#include "retrieval/utf.h"
 
 namespace MIYXMLHTTP {
 

@@ -1,12 +1,12 @@
-#include "book_download.h"
+#include "retrieval/book_download.h"
 
-#include "address.h"
-#include "chapter_paragraphs.h"
-#include "charset.h"
-#include "failure.h"
-#include "page_trail.h"
-#include "retry_after.h"
-#include "utf.h"
+#include "parsing/chapter_paragraphs.h"
+#include "parsing/failure.h"
+#include "retrieval/address.h"
+#include "retrieval/charset.h"
+#include "retrieval/page_trail.h"
+#include "retrieval/retry_after.h"
+#include "retrieval/utf.h"
 
 #include <algorithm>
 #include <ctime>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "chapter_cache.h"
-#include "chapter_page_rule.h"
-#include "download_options.h"
-#include "page_trail.h"
-#include "transfer_engine.h"
+#include "parsing/chapter_page_rule.h"
+#include "retrieval/chapter_cache.h"
+#include "retrieval/download_options.h"
+#include "retrieval/page_trail.h"
+#include "retrieval/transfer_engine.h"
 
 #include <cstdint>
 #include <functional>

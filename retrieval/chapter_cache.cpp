@@ -1,7 +1,7 @@
-#include "chapter_cache.h"
+#include "retrieval/chapter_cache.h"
 
-#include "failure.h"
-#include "failure_numbers.h"
+#include "parsing/failure.h"
+#include "parsing/failure_numbers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

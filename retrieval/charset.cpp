@@ -1,7 +1,7 @@
-#include "charset.h"
+#include "retrieval/charset.h"
 
-#include "failure.h"
-#include "utf.h"
+#include "parsing/failure.h"
+#include "retrieval/utf.h"
 
 #include <array>
 #include <bit>

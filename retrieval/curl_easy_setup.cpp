@@ -1,6 +1,6 @@
-#include "curl_easy_setup.h"
+#include "retrieval/curl_easy_setup.h"
 
-#include "curl_library.h"
+#include "retrieval/curl_library.h"
 
 namespace MIYXMLHTTP {
 

@@ -1,6 +1,6 @@
-#include "curl_library.h"
+#include "retrieval/curl_library.h"
 
-#include "failure.h"
+#include "parsing/failure.h"
 
 #include <dlfcn.h>
 

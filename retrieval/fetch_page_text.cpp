@@ -1,11 +1,11 @@
-#include "fetch_page_text.h"
+#include "retrieval/fetch_page_text.h"
 
-#include "address.h"
-#include "charset.h"
-#include "gradual_release.h"
-#include "http_request.h"
-#include "sliced_decode.h"
-#include "utf.h"
+#include "retrieval/address.h"
+#include "retrieval/charset.h"
+#include "retrieval/gradual_release.h"
+#include "retrieval/http_request.h"
+#include "retrieval/sliced_decode.h"
+#include "retrieval/utf.h"
 
 namespace MIYXMLHTTP {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fetch_options.h"
+#include "retrieval/fetch_options.h"
 
 #include <functional>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "gradual_release.h"
+#include "retrieval/gradual_release.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
-#include "http_request.h"
+#include "retrieval/http_request.h"
 
-#include "curl_easy_setup.h"
-#include "curl_library.h"
-#include "failure.h"
+#include "parsing/failure.h"
+#include "retrieval/curl_easy_setup.h"
+#include "retrieval/curl_library.h"
 
 #include <chrono>
 #include <optional>

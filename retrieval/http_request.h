@@ -1,7 +1,7 @@
 #pragma once
 
-#include "address.h"
-#include "fetch_options.h"
+#include "retrieval/address.h"
+#include "retrieval/fetch_options.h"
 
 #include <memory>
 #include <string>

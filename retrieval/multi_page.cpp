@@ -1,12 +1,12 @@
-#include "multi_page.h"
+#include "retrieval/multi_page.h"
 
-#include "address.h"
-#include "failure.h"
-#include "failure_numbers.h"
-#include "layout_chapter.h"
-#include "next_page.h"
-#include "page_trail.h"
-#include "utf.h"
+#include "parsing/failure.h"
+#include "parsing/failure_numbers.h"
+#include "parsing/layout_chapter.h"
+#include "parsing/next_page.h"
+#include "retrieval/address.h"
+#include "retrieval/page_trail.h"
+#include "retrieval/utf.h"
 
 namespace MIYXMLHTTP {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "chapter_index.h"
-#include "fetch_page_text.h"
-#include "page_layout.h"
+#include "parsing/chapter_index.h"
+#include "parsing/page_layout.h"
+#include "retrieval/fetch_page_text.h"
 
 #include <functional>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "page_trail.h"
+#include "retrieval/page_trail.h"
 
-#include "address.h"
+#include "retrieval/address.h"
 
 namespace MIYXMLHTTP {
 

@@ -1,6 +1,6 @@
-#include "retry_after.h"
+#include "retrieval/retry_after.h"
 
-#include "curl_library.h"
+#include "retrieval/curl_library.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "sliced_decode.h"
+#include "retrieval/sliced_decode.h"
 
-#include "utf.h"
+#include "retrieval/utf.h"
 
 namespace MIYXMLHTTP {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "charset.h"
+#include "retrieval/charset.h"
 
 #include <functional>
 #include <optional>

@@ -1,9 +1,9 @@
-#include "transfer_engine.h"
+#include "retrieval/transfer_engine.h"
 
-#include "curl_easy_setup.h"
-#include "curl_library.h"
-#include "failure.h"
-#include "failure_numbers.h"
+#include "parsing/failure.h"
+#include "parsing/failure_numbers.h"
+#include "retrieval/curl_easy_setup.h"
+#include "retrieval/curl_library.h"
 
 #include <algorithm>
 #include <cctype>

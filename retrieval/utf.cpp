@@ -1,7 +1,7 @@
-#include "utf.h"
+#include "retrieval/utf.h"
 
-#include "failure.h"
-#include "failure_numbers.h"
+#include "parsing/failure.h"
+#include "parsing/failure_numbers.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,5 +1,5 @@
-#include "address.h"
-#include "test_text.h"
+#include "retrieval/address.h"
+#include "tests/support/test_text.h"
 
 #include <gtest/gtest.h>
 

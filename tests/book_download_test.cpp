@@ -1,11 +1,11 @@
-#include "book_download_job.h"
-#include "book_downloads.h"
-#include "book_site.h"
-#include "layout_file.h"
-#include "sample_pages.h"
-#include "site_layouts.h"
+#include "tests/book_site.h"
+#include "tests/sample/sample_pages.h"
+#include "window/download/book_download_job.h"
+#include "window/download/book_downloads.h"
+#include "window/layout_file.h"
+#include "window/site_layouts.h"
 
-#include "window_harness.h"
+#include "tests/support/window_harness.h"
 
 #include <QAction>
 #include <QApplication>

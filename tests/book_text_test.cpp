@@ -1,6 +1,6 @@
-#include "chapter_page_rule.h"
-#include "chapter_paragraphs.h"
-#include "page_title.h"
+#include "parsing/chapter_page_rule.h"
+#include "parsing/chapter_paragraphs.h"
+#include "parsing/page_title.h"
 
 #include <gtest/gtest.h>
 

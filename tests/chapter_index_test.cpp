@@ -1,7 +1,7 @@
-#include "chapter_index.h"
-#include "sinks.h"
-#include "test_text.h"
-#include "text_primitives.h"
+#include "parsing/chapter_index.h"
+#include "parsing/text_primitives.h"
+#include "tests/support/sinks.h"
+#include "tests/support/test_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "chapter_text.h"
-#include "test_text.h"
+#include "parsing/chapter_text.h"
+#include "tests/support/test_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "charset.h"
-#include "failure_of.h"
-#include "fetch_page_text.h"
-#include "loopback_server.h"
-#include "test_text.h"
+#include "retrieval/charset.h"
+#include "retrieval/fetch_page_text.h"
+#include "tests/support/failure_of.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/test_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "gradual_release.h"
+#include "retrieval/gradual_release.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "loopback_server.h"
-#include "sample_pages.h"
-#include "site_layouts.h"
+#include "tests/sample/sample_pages.h"
+#include "tests/support/loopback_server.h"
+#include "window/site_layouts.h"
 
-#include "fetch_page_text.h"
+#include "retrieval/fetch_page_text.h"
 
 #include <QDir>
 #include <QFile>

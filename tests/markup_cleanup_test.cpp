@@ -1,7 +1,7 @@
-#include "chapter_index.h"
-#include "chapter_text.h"
-#include "sinks.h"
-#include "test_text.h"
+#include "parsing/chapter_index.h"
+#include "parsing/chapter_text.h"
+#include "tests/support/sinks.h"
+#include "tests/support/test_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "failure.h"
-#include "failure_numbers.h"
-#include "layout_file.h"
-#include "multi_page.h"
-#include "sinks.h"
+#include "parsing/failure.h"
+#include "parsing/failure_numbers.h"
+#include "retrieval/multi_page.h"
+#include "tests/support/sinks.h"
+#include "window/layout_file.h"
 
 #include <gtest/gtest.h>
 

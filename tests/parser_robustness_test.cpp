@@ -1,9 +1,9 @@
-#include "chapter_index.h"
-#include "chapter_text.h"
-#include "markup_cleanup.h"
-#include "sinks.h"
-#include "test_text.h"
-#include "text_between.h"
+#include "parsing/chapter_index.h"
+#include "parsing/chapter_text.h"
+#include "parsing/markup_cleanup.h"
+#include "parsing/text_between.h"
+#include "tests/support/sinks.h"
+#include "tests/support/test_text.h"
 
 #include <gtest/gtest.h>
 

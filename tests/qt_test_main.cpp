@@ -1,4 +1,4 @@
-#include "reader_application.h"
+#include "window/reader_application.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "retry_after.h"
+#include "retrieval/retry_after.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "layout_chapter.h"
-#include "layout_file.h"
-#include "layout_index.h"
-#include "next_page.h"
-#include "sinks.h"
-#include "test_text.h"
+#include "parsing/layout_chapter.h"
+#include "parsing/layout_index.h"
+#include "parsing/next_page.h"
+#include "tests/support/sinks.h"
+#include "tests/support/test_text.h"
+#include "window/layout_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "charset.h"
-#include "sample_pages.h"
-#include "sliced_decode.h"
+#include "retrieval/charset.h"
+#include "retrieval/sliced_decode.h"
+#include "tests/sample/sample_pages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "text_between.h"
+#include "parsing/text_between.h"
 
 #include <gtest/gtest.h>
 

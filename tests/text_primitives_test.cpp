@@ -1,5 +1,5 @@
-#include "failure_of.h"
-#include "text_primitives.h"
+#include "parsing/text_primitives.h"
+#include "tests/support/failure_of.h"
 
 #include <gtest/gtest.h>
 

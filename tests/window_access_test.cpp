@@ -1,8 +1,8 @@
 // The window as assistive technology and the keyboard meet it. Accessibility is switched on in the
 // platform, as a screen reader switches it on, so that Qt builds its interfaces and sends its events.
-#include "loopback_server.h"
-#include "sample_pages.h"
-#include "window_harness.h"
+#include "tests/sample/sample_pages.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/window_harness.h"
 
 #include <QAccessible>
 #include <QApplication>

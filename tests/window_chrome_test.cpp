@@ -1,4 +1,4 @@
-#include "window_harness.h"
+#include "tests/support/window_harness.h"
 
 #include <QTest>
 

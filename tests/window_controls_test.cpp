@@ -1,5 +1,5 @@
-#include "twips.h"
-#include "window_harness.h"
+#include "tests/support/window_harness.h"
+#include "window/widgets/twips.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "loopback_server.h"
-#include "paint_counter.h"
-#include "sample_pages.h"
-#include "window_harness.h"
+#include "tests/sample/sample_pages.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/paint_counter.h"
+#include "tests/support/window_harness.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 // What the reader's own clicks and keys do: real events on the real controls.
-#include "loopback_server.h"
-#include "sample_pages.h"
-#include "window_harness.h"
+#include "tests/sample/sample_pages.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/window_harness.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "chapter_list_box.h"
-#include "loopback_server.h"
-#include "row_list_view.h"
-#include "sample_pages.h"
-#include "window_harness.h"
+#include "tests/sample/sample_pages.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/window_harness.h"
+#include "window/widgets/chapter_list_box.h"
+#include "window/widgets/row_list_view.h"
 
 #include <QAbstractListModel>
 #include <QAccessible>

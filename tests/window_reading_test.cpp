@@ -1,8 +1,8 @@
-#include "loopback_server.h"
-#include "paint_counter.h"
-#include "sample_pages.h"
-#include "test_text.h"
-#include "window_harness.h"
+#include "tests/sample/sample_pages.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/paint_counter.h"
+#include "tests/support/test_text.h"
+#include "tests/support/window_harness.h"
 
 #include <QDeadlineTimer>
 #include <QScrollBar>

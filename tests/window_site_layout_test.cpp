@@ -1,7 +1,7 @@
-#include "loopback_server.h"
-#include "sample_pages.h"
-#include "site_layouts.h"
-#include "window_harness.h"
+#include "tests/sample/sample_pages.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/window_harness.h"
+#include "window/site_layouts.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "failure_of.h"
-#include "store_caption.h"
+#include "tests/support/failure_of.h"
+#include "window/store_caption.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "catalogue.h"
+#include "window/catalogue.h"
 
-#include "reader_settings.h"
+#include "window/reader_settings.h"
 
 #include <array>
 

@@ -1,10 +1,10 @@
 // The window's home: it is built and wired here, and every handler runs its steps, fetches its page
 // and shows its failure through these few members.
-#include "form1.h"
+#include "window/form1.h"
 
-#include "entry_choice.h"
-#include "fetch_page_text.h"
-#include "text_conversion.h"
+#include "retrieval/fetch_page_text.h"
+#include "window/text_conversion.h"
+#include "window/widgets/entry_choice.h"
 
 #include <utility>
 

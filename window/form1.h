@@ -1,17 +1,17 @@
 #pragma once
 
-#include "caption_label.h"
-#include "chapter_list_box.h"
-#include "failure.h"
-#include "fetch_page_text.h"
-#include "form1_seams.h"
-#include "multi_page.h"
-#include "open_sequence.h"
-#include "pressable_label.h"
-#include "reader_settings.h"
-#include "shape_widget.h"
-#include "store_caption.h"
-#include "store_list.h"
+#include "parsing/failure.h"
+#include "retrieval/fetch_page_text.h"
+#include "retrieval/multi_page.h"
+#include "window/form1_seams.h"
+#include "window/open_sequence.h"
+#include "window/reader_settings.h"
+#include "window/store_caption.h"
+#include "window/store_list.h"
+#include "window/widgets/caption_label.h"
+#include "window/widgets/chapter_list_box.h"
+#include "window/widgets/pressable_label.h"
+#include "window/widgets/shape_widget.h"
 
 #include <QFrame>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 // The window as assistive technology meets it: a window of panels whose controls each have a name that
 // says what they are for and, where the name is not enough, a description.
-#include "form1.h"
+#include "window/form1.h"
 
 #include <QAccessibleWidget>
 

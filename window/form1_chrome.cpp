@@ -1,8 +1,8 @@
 // The window's own chrome: the drag strip, the exit label, the home-page link and the pane tabs.
-#include "form1.h"
+#include "window/form1.h"
 
-#include "failure.h"
-#include "twips.h"
+#include "parsing/failure.h"
+#include "window/widgets/twips.h"
 
 #include <QGuiApplication>
 #include <QWindow>

@@ -1,10 +1,10 @@
 // Building the window: every control in its container, with its name, place, colours, fonts and first
 // text.
-#include "form1.h"
+#include "window/form1.h"
 
-#include "catalogue.h"
-#include "reader_font.h"
-#include "twips.h"
+#include "window/catalogue.h"
+#include "window/reader_font.h"
+#include "window/widgets/twips.h"
 
 #include <initializer_list>
 

@@ -1,6 +1,6 @@
 // Reaching the window without a mouse: keys for the pressable labels, and the list panes following
 // the keyboard focus so that it never stands in a list that cannot be seen.
-#include "form1.h"
+#include "window/form1.h"
 
 #include <QApplication>
 #include <QEvent>

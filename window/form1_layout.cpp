@@ -1,7 +1,7 @@
 // The layout passes: the pane row follows the window's height, and the window keeps the header's width.
-#include "form1.h"
+#include "window/form1.h"
 
-#include "twips.h"
+#include "window/widgets/twips.h"
 
 float Form1::WindowWidth() const { return PixelsToTwips(width()); }
 

@@ -1,9 +1,9 @@
 // Opening a chapter: the selected title's page is fetched and its text shown in the reading pane.
-#include "form1.h"
+#include "window/form1.h"
 
-#include "address.h"
-#include "list_entries.h"
-#include "text_conversion.h"
+#include "retrieval/address.h"
+#include "window/list_entries.h"
+#include "window/text_conversion.h"
 
 void Form1::List1_Click() {
     const OpenSequence::Token open = chapterOpens_.Begin();

@@ -1,13 +1,13 @@
 // Opening a chapter index: the Read button and a catalogue pick fill the chapter lists from a page.
-#include "form1.h"
+#include "window/form1.h"
 
-#include "chapter_index.h"
-#include "gradual_release.h"
-#include "layout_index.h"
-#include "list_entries.h"
-#include "page_title.h"
-#include "text_conversion.h"
-#include "text_primitives.h"
+#include "parsing/chapter_index.h"
+#include "parsing/layout_index.h"
+#include "parsing/page_title.h"
+#include "parsing/text_primitives.h"
+#include "retrieval/gradual_release.h"
+#include "window/list_entries.h"
+#include "window/text_conversion.h"
 
 using namespace Module1;
 

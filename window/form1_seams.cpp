@@ -1,6 +1,6 @@
-#include "form1_seams.h"
+#include "window/form1_seams.h"
 
-#include "event_pump.h"
+#include "window/event_pump.h"
 
 #include <QMessageBox>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "json_with_lines.h"
+#include "window/json_with_lines.h"
 
 namespace {
 

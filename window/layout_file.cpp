@@ -1,7 +1,7 @@
-#include "layout_file.h"
+#include "window/layout_file.h"
 
-#include "json_with_lines.h"
-#include "text_conversion.h"
+#include "window/json_with_lines.h"
+#include "window/text_conversion.h"
 
 #include <QStringDecoder>
 

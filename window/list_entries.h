@@ -1,7 +1,7 @@
 #pragma once
 
-#include "chapter_list_box.h"
-#include "store_list.h"
+#include "window/store_list.h"
+#include "window/widgets/chapter_list_box.h"
 
 #include <QListWidget>
 

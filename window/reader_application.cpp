@@ -1,6 +1,6 @@
-#include "reader_application.h"
+#include "window/reader_application.h"
 
-#include "reader_font.h"
+#include "window/reader_font.h"
 
 #include <QtGlobal>
 

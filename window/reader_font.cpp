@@ -1,4 +1,4 @@
-#include "reader_font.h"
+#include "window/reader_font.h"
 
 #include <QFontDatabase>
 #include <QStringList>

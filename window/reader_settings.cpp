@@ -1,4 +1,4 @@
-#include "reader_settings.h"
+#include "window/reader_settings.h"
 
 #include <QFileInfo>
 #include <QSettings>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fetch_options.h"
-#include "page_layout.h"
+#include "parsing/page_layout.h"
+#include "retrieval/fetch_options.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "reader_start.h"
+#include "window/reader_start.h"
 
-#include "book_downloads.h"
-#include "form1.h"
-#include "reader_application.h"
-#include "site_layouts.h"
+#include "window/download/book_downloads.h"
+#include "window/form1.h"
+#include "window/reader_application.h"
+#include "window/site_layouts.h"
 
 #include <QGuiApplication>
 

@@ -1,7 +1,7 @@
-#include "site_layouts.h"
+#include "window/site_layouts.h"
 
-#include "layout_file.h"
-#include "reader_settings.h"
+#include "window/layout_file.h"
+#include "window/reader_settings.h"
 
 #include <QDir>
 #include <QFile>

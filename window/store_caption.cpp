@@ -1,7 +1,7 @@
-#include "store_caption.h"
+#include "window/store_caption.h"
 
-#include "text_conversion.h"
-#include "text_primitives.h"
+#include "parsing/text_primitives.h"
+#include "window/text_conversion.h"
 
 void StoreCaption::SetCaption(const QString& caption) {
     caption_ = caption;

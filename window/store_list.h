@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text_column.h"
+#include "window/widgets/text_column.h"
 
 #include <QString>
 #include <QStringList>

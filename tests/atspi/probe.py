@@ -79,7 +79,14 @@ def run_loop_until(condition, seconds):
 
 
 def reader_apps():
-    return [app for app in pyatspi.Registry.getDesktop(0) if app is not None and app.name == "mozhou-reader"]
+    apps = []
+    for app in pyatspi.Registry.getDesktop(0):
+        try:
+            if app is not None and app.name == "mozhou-reader":
+                apps.append(app)
+        except GLib.GError:
+            pass  # an application that ended while the desktop was being listed is gone
+    return apps
 
 
 def find_reader():

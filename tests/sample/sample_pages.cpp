@@ -1,4 +1,4 @@
-#include "sample_pages.h"
+#include "tests/sample/sample_pages.h"
 
 #include <iconv.h>
 

@@ -3,7 +3,7 @@
 //   list layout, GBK:     http://127.0.0.1:8808/showchapter/list.html
 //   a site read through its layout file (layouts/sample-dl-list.json):
 //                         http://localhost:8808/book/dl/index.html
-#include "sample_pages.h"
+#include "tests/sample/sample_pages.h"
 
 #include <httplib.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "failure.h"
+#include "parsing/failure.h"
 
 #include <cstdint>
 #include <functional>

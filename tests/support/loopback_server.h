@@ -1,6 +1,6 @@
 #pragma once
 
-#include "latch.h"
+#include "tests/support/latch.h"
 
 #include <httplib.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utf.h"
+#include "retrieval/utf.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "book_downloads.h"
-#include "form1.h"
-#include "latch.h"
+#include "tests/support/latch.h"
+#include "window/download/book_downloads.h"
+#include "window/form1.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

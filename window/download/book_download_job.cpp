@@ -1,9 +1,9 @@
-#include "book_download_job.h"
+#include "window/download/book_download_job.h"
 
-#include "epub_book_writer.h"
-#include "failure.h"
-#include "txt_book_writer.h"
-#include "utf.h"
+#include "book/epub_book_writer.h"
+#include "book/txt_book_writer.h"
+#include "parsing/failure.h"
+#include "retrieval/utf.h"
 
 #include <QCoreApplication>
 #include <QLabel>

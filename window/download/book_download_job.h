@@ -1,9 +1,9 @@
 #pragma once
 
-#include "book_download.h"
-#include "book_file_choice.h"
-#include "chapter_cache.h"
-#include "download_progress_window.h"
+#include "retrieval/book_download.h"
+#include "retrieval/chapter_cache.h"
+#include "window/download/book_file_choice.h"
+#include "window/download/download_progress_window.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,11 +1,11 @@
-#include "book_downloads.h"
+#include "window/download/book_downloads.h"
 
-#include "address.h"
-#include "book_download_job.h"
-#include "download_settings.h"
-#include "form1.h"
-#include "page_layout.h"
-#include "transfer_loop.h"
+#include "parsing/page_layout.h"
+#include "retrieval/address.h"
+#include "window/download/book_download_job.h"
+#include "window/download/download_settings.h"
+#include "window/download/transfer_loop.h"
+#include "window/form1.h"
 
 #include <QDir>
 #include <QMenu>

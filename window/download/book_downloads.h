@@ -1,8 +1,8 @@
 #pragma once
 
-#include "book_file_choice.h"
-#include "chapter_page_rule.h"
-#include "download_options.h"
+#include "parsing/chapter_page_rule.h"
+#include "retrieval/download_options.h"
+#include "window/download/book_file_choice.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "book_file_choice.h"
+#include "window/download/book_file_choice.h"
 
 #include <QDialog>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "download_progress_window.h"
+#include "window/download/download_progress_window.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "book_download.h"
+#include "retrieval/book_download.h"
 
 #include <QElapsedTimer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "download_settings.h"
+#include "window/download/download_settings.h"
 
 #include <QSettings>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "download_options.h"
+#include "retrieval/download_options.h"
 
 // The download settings of reader.ini ([download] connectionsPerHost, pacingMinMs, pacingMaxMs,
 // retries), over the compiled-in defaults.

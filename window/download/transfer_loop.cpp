@@ -1,4 +1,4 @@
-#include "transfer_loop.h"
+#include "window/download/transfer_loop.h"
 
 #include <QSocketNotifier>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer_engine.h"
+#include "retrieval/transfer_engine.h"
 
 #include <QObject>
 #include <QTimer>

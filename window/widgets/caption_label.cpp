@@ -1,6 +1,6 @@
-#include "caption_label.h"
+#include "window/widgets/caption_label.h"
 
-#include "twips.h"
+#include "window/widgets/twips.h"
 
 #include <QMouseEvent>
 

@@ -1,4 +1,4 @@
-#include "chapter_list_box.h"
+#include "window/widgets/chapter_list_box.h"
 
 namespace {
 // Small enough that code run from the event pump sees the list at most this many titles behind.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "chapter_title_model.h"
-#include "row_list_view.h"
+#include "window/widgets/chapter_title_model.h"
+#include "window/widgets/row_list_view.h"
 
 #include <QElapsedTimer>
 

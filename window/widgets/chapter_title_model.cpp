@@ -1,4 +1,4 @@
-#include "chapter_title_model.h"
+#include "window/widgets/chapter_title_model.h"
 
 int ChapterTitleModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 

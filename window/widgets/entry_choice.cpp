@@ -1,4 +1,4 @@
-#include "entry_choice.h"
+#include "window/widgets/entry_choice.h"
 
 #include <QAbstractItemView>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "caption_label.h"
+#include "window/widgets/caption_label.h"
 
 #include <QAccessible>
 #include <QKeySequence>

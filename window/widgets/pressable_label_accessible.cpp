@@ -1,6 +1,6 @@
-#include "pressable_label_accessible.h"
+#include "window/widgets/pressable_label_accessible.h"
 
-#include "pressable_label.h"
+#include "window/widgets/pressable_label.h"
 
 #include <QMetaObject>
 

@@ -1,4 +1,4 @@
-#include "row_list_view.h"
+#include "window/widgets/row_list_view.h"
 
 #include <QEvent>
 #include <QPaintEvent>

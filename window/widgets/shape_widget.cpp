@@ -1,4 +1,4 @@
-#include "shape_widget.h"
+#include "window/widgets/shape_widget.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "text_column.h"
+#include "window/widgets/text_column.h"
 
 #include <algorithm>
 

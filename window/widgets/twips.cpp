@@ -1,4 +1,4 @@
-#include "twips.h"
+#include "window/widgets/twips.h"
 
 #include <QGuiApplication>
 #include <QScreen>
