@@ -15,9 +15,11 @@ struct HostLimits {
 };
 
 struct DownloadOptions {
+    static constexpr int DefaultRetries = 3;
+
     HostLimits limits;                         // for every host not named below
     std::map<std::string, HostLimits> perHost; // by host name (as in the address, without port)
-    int retries = 3;                           // further attempts after a chapter's first failure
+    int retries = DefaultRetries;              // further attempts after a chapter's first failure
     int backoffBaseMs = 1000;                  // the first retry's wait; doubled for each further one
     int backoffMaxMs = 60'000;
     int slowedGapMs = 1000; // the least gap between requests to a host that answered 429 or 503

@@ -689,7 +689,7 @@ TEST(BookDownloadStart, catalogueTitleNamesTheBookAndNothingIsOfferedBeforeAList
     server.Serve("/showchapter/91736.html", SamplePages::TableIndexPage(3, "/c/"), "text/html; charset=utf-8");
     server.Start();
     ReaderSettings settings = WindowHarness::TestSettings();
-    settings.firstSiteHost = QStringLiteral("127.0.0.1:%1").arg(server.Port());
+    settings.Set(Setting::FirstSiteHost, QStringLiteral("127.0.0.1:%1").arg(server.Port()));
     WindowHarness harness;
     Form1& form = harness.Start(settings);
     QStringList proposals;

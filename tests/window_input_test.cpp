@@ -32,7 +32,7 @@ protected:
         heldChapter_ = &server_.ServeHeld("/held/1.html", BookConChapterPage(1, 2, "水印"));
         server_.Start();
         ReaderSettings settings = WindowHarness::TestSettings();
-        settings.firstSiteHost = QStringLiteral("127.0.0.1:%1").arg(server_.Port());
+        settings.Set(Setting::FirstSiteHost, QStringLiteral("127.0.0.1:%1").arg(server_.Port()));
         form_ = &harness_.Start(settings);
     }
 

@@ -57,7 +57,7 @@ protected:
         server_.Serve("/dir/1.html", BookConChapterPage(1, 3, "水印"));
         server_.Start();
         ReaderSettings settings = WindowHarness::TestSettings();
-        settings.firstSiteHost = QStringLiteral("127.0.0.1:%1").arg(server_.Port());
+        settings.Set(Setting::FirstSiteHost, QStringLiteral("127.0.0.1:%1").arg(server_.Port()));
         form_ = &harness_.Start(settings);
     }
 

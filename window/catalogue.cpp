@@ -38,7 +38,8 @@ constexpr std::array<Entry, 16> Entries{{
 Catalogue BuiltInCatalogue(const ReaderSettings& settings) {
     Catalogue catalogue;
     for (const Entry& entry : Entries) {
-        const QString& host = entry.site == Site::First ? settings.firstSiteHost : settings.secondSiteHost;
+        const QString host =
+            settings.Text(entry.site == Site::First ? Setting::FirstSiteHost : Setting::SecondSiteHost);
         catalogue.titles.append(QString::fromUtf16(entry.title));
         catalogue.addresses.append(QStringLiteral("http://") + host + QString::fromUtf16(entry.path));
     }

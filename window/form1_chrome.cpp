@@ -48,9 +48,9 @@ void Form1::Label10_MouseMove(int button, float x, float y) {
 void Form1::Label11_Click() { seams_.endProgram(); }
 
 void Form1::Label4_Click() {
-    if (!seams_.startBrowser(settings_.homePage)) {
+    if (!seams_.startBrowser(settings_.Text(Setting::HomePage))) {
         ShowFailure(Failure(FailureNumber::BrowserLaunch,
-                            "无法启动网页浏览器，请手动打开：" + settings_.homePage.toStdString()));
+                            "无法启动网页浏览器，请手动打开：" + settings_.Text(Setting::HomePage).toStdString()));
     }
 }
 

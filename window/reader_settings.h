@@ -1,26 +1,87 @@
 #pragma once
 
 #include "parsing/page_layout.h"
+#include "retrieval/download_options.h"
 #include "retrieval/fetch_options.h"
 
 #include <QString>
+#include <QVariant>
 
+#include <array>
+#include <cstddef>
+#include <string_view>
+#include <variant>
 #include <vector>
 
-// The values a reader may change: the two novel-site hosts and the home page. Tests hand the window
-// their own, pointed at a loopback server.
+// Every value a reader may keep in reader.ini. A new setting is one name here and one row in
+// SettingRows below, in the same order; nothing else reads or writes the file.
+enum class Setting {
+    FirstSiteHost,
+    SecondSiteHost,
+    HomePage,
+    DownloadConnectionsPerHost,
+    DownloadPacingMinMs,
+    DownloadPacingMaxMs,
+    DownloadRetries,
+};
+
+struct SettingRow {
+    Setting key;
+    // "group/name" in reader.ini; a name without a group is kept under [General].
+    const char* name;
+    // The compiled-in default; its type is the setting's type.
+    std::variant<bool, int, std::u16string_view> fallback;
+    // A number outside [least, most] is taken as the nearer end; texts and flags have no range.
+    int least = 0;
+    int most = 0;
+};
+
+inline constexpr std::array SettingRows{
+    SettingRow{Setting::FirstSiteHost, "sites/first", u"book.zongheng.com"},
+    SettingRow{Setting::SecondSiteHost, "sites/second", u"huayu.zongheng.com"},
+    SettingRow{Setting::HomePage, "homePage", u"http://www.zongheng.com/"},
+    // The download engine's own defaults, so that a download started without reader.ini is just as polite.
+    SettingRow{Setting::DownloadConnectionsPerHost, "download/connectionsPerHost", MIYXMLHTTP::HostLimits{}.connections,
+               1, 32},
+    SettingRow{Setting::DownloadPacingMinMs, "download/pacingMinMs", MIYXMLHTTP::HostLimits{}.pacingMinMs, 0, 60'000},
+    SettingRow{Setting::DownloadPacingMaxMs, "download/pacingMaxMs", MIYXMLHTTP::HostLimits{}.pacingMaxMs, 0, 60'000},
+    SettingRow{Setting::DownloadRetries, "download/retries", MIYXMLHTTP::DownloadOptions::DefaultRetries, 0, 10},
+};
+
+constexpr const SettingRow& RowOf(Setting key) { return SettingRows[static_cast<std::size_t>(key)]; }
+
+// What the reader starts with: the kept settings, and what tests hand the window in their place.
 struct ReaderSettings {
-    QString firstSiteHost = QStringLiteral("book.zongheng.com");
-    QString secondSiteHost = QStringLiteral("huayu.zongheng.com");
-    QString homePage = QStringLiteral("http://www.zongheng.com/");
+    ReaderSettings();
+
+    const QVariant& Value(Setting key) const { return values_[Index(key)]; }
+    QString Text(Setting key) const { return values_[Index(key)].toString(); }
+    int Number(Setting key) const { return values_[Index(key)].toInt(); }
+    bool Flag(Setting key) const { return values_[Index(key)].toBool(); }
+    // A value of the wrong type leaves the default; a number is brought into its range.
+    void Set(Setting key, const QVariant& value);
+
     MIYXMLHTTP::FetchOptions fetch;
     // The sites the reader can read: the built-in layouts, then the reader's own.
     std::vector<Module1::PageLayout> layouts{Module1::BuiltInLayouts().begin(), Module1::BuiltInLayouts().end()};
+
+private:
+    static std::size_t Index(Setting key) { return static_cast<std::size_t>(key); }
+    std::array<QVariant, SettingRows.size()> values_;
 };
 
-// The compiled-in defaults, overridden by the INI file in the user's configuration folder.
-ReaderSettings LoadReaderSettings();
+// The reader's own reader.ini, in the user's configuration folder as QSettings finds it.
+QString ReaderIniPath();
 
-// The folder reader.ini is in (or goes in), found as QSettings finds it through QStandardPaths' config
-// location, so that the two always agree.
+// The folder reader.ini is in (or goes in), so that the layouts folder beside it always agrees with it.
 QString ReaderConfigFolder();
+
+// The defaults, overridden by each key the file holds; a missing file gives the defaults.
+ReaderSettings LoadReaderSettings(const QString& iniPath = ReaderIniPath());
+
+// Writes one setting as Set would take it (a value of the wrong type writes nothing), so that it is there at the next
+// start.
+void SaveReaderSetting(Setting key, const QVariant& value, const QString& iniPath = ReaderIniPath());
+
+// Writes every setting.
+void SaveReaderSettings(const ReaderSettings& settings, const QString& iniPath = ReaderIniPath());

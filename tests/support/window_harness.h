@@ -27,9 +27,9 @@ struct WindowHarness {
 
     static ReaderSettings TestSettings() {
         ReaderSettings settings;
-        settings.firstSiteHost = QStringLiteral("first.test");
-        settings.secondSiteHost = QStringLiteral("second.test");
-        settings.homePage = QStringLiteral("http://home.test/");
+        settings.Set(Setting::FirstSiteHost, QStringLiteral("first.test"));
+        settings.Set(Setting::SecondSiteHost, QStringLiteral("second.test"));
+        settings.Set(Setting::HomePage, QStringLiteral("http://home.test/"));
         settings.fetch.connectTimeoutMs = 2000;
         settings.fetch.stallMs = 2000;
         return settings;

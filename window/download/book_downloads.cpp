@@ -28,7 +28,7 @@ QString ProposedFileName(const QString& title) {
 
 BookDownloads::BookDownloads(Form1& form) : QObject(&form), form_(form), menu_(new QMenu(form.List1)) {
     setObjectName(QStringLiteral("BookDownloads"));
-    options = LoadDownloadOptions();
+    options = DownloadOptionsFrom(form.Settings());
     // The window's site layouts read the chapter pages, also those that go on over several pages.
     const std::vector<Module1::PageLayout>& layouts = form.Settings().layouts;
     pageRule = Module1::LayoutChapterPages(layouts);

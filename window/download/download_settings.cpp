@@ -1,20 +1,15 @@
 #include "window/download/download_settings.h"
 
-#include <QSettings>
+#include "window/reader_settings.h"
 
-MIYXMLHTTP::DownloadOptions LoadDownloadOptions() {
+#include <algorithm>
+
+MIYXMLHTTP::DownloadOptions DownloadOptionsFrom(const ReaderSettings& settings) {
     MIYXMLHTTP::DownloadOptions options;
-    const QSettings stored(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("mozhou"),
-                           QStringLiteral("reader"));
-    const auto number = [&stored](const char* key, int fallback, int least, int most) {
-        bool ok = false;
-        const int value = stored.value(QLatin1String(key), fallback).toInt(&ok);
-        return ok ? std::clamp(value, least, most) : fallback;
-    };
-    options.limits.connections = number("download/connectionsPerHost", options.limits.connections, 1, 32);
-    options.limits.pacingMinMs = number("download/pacingMinMs", options.limits.pacingMinMs, 0, 60'000);
-    options.limits.pacingMaxMs =
-        number("download/pacingMaxMs", options.limits.pacingMaxMs, options.limits.pacingMinMs, 60'000);
-    options.retries = number("download/retries", options.retries, 0, 10);
+    options.limits.connections = settings.Number(Setting::DownloadConnectionsPerHost);
+    options.limits.pacingMinMs = settings.Number(Setting::DownloadPacingMinMs);
+    // A range given upside down is read as the one gap its lower end names.
+    options.limits.pacingMaxMs = std::max(settings.Number(Setting::DownloadPacingMaxMs), options.limits.pacingMinMs);
+    options.retries = settings.Number(Setting::DownloadRetries);
     return options;
 }

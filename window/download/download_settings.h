@@ -2,6 +2,7 @@
 
 #include "retrieval/download_options.h"
 
-// The download settings of reader.ini ([download] connectionsPerHost, pacingMinMs, pacingMaxMs,
-// retries), over the compiled-in defaults.
-MIYXMLHTTP::DownloadOptions LoadDownloadOptions();
+struct ReaderSettings;
+
+// The download settings of reader.ini as the download engine takes them.
+MIYXMLHTTP::DownloadOptions DownloadOptionsFrom(const ReaderSettings& settings);
