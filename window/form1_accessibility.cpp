@@ -37,7 +37,8 @@ void Form1::NameControls() {
         {Frame6, QStringLiteral("顶栏"), {}},
         {Label10, QStringLiteral("拖动条"), QStringLiteral("按住鼠标左键拖动顶栏可移动窗口")},
         {Label4, QStringLiteral("详情：打开主页"),
-         QStringLiteral("输入小说目录页面地址，点击“阅读”即可。在网页浏览器中打开主页 ") + settings_.Text(Setting::HomePage)},
+         QStringLiteral("输入小说目录页面地址，点击“阅读”即可。在网页浏览器中打开主页 ") +
+             settings_.Text(Setting::HomePage)},
         {Label11, QStringLiteral("退出"), QStringLiteral("关闭阅读器")},
         {Text2, QStringLiteral("小说目录页面地址"), QStringLiteral("输入小说目录页面的网址，然后点击“阅读”")},
         {Command2, {}, QStringLiteral("打开所输入地址的小说目录，列出它的章节")},
