@@ -3,6 +3,7 @@
 #include "window/form1.h"
 
 #include "retrieval/fetch_page_text.h"
+#include "window/find_bar.h"
 #include "window/text_conversion.h"
 #include "window/widgets/entry_choice.h"
 
@@ -16,6 +17,7 @@ Form1::Form1(ReaderSettings settings, Form1Seams seams, QWidget* parent)
     ConnectHandlers();
     NameControls();
     ConnectKeyboard();
+    new FindBar(Text4, this); // Ctrl+F finds in the chapter shown
 }
 
 void Form1::ConnectHandlers() {
