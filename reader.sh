@@ -15,6 +15,7 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libcurl4-ope
           libclang-rt-14-dev git xdg-utils
           librsvg2-bin desktop-file-utils appstream dpkg-dev file # icon sizes; install and package checks
           libzip-dev epubcheck # book files and their check
+          libsqlite3-dev # the shelf
           python3 # the named character references are generated from its html.entities
           qt6-base-private-dev at-spi2-core dbus python3-pyatspi gir1.2-atspi-2.0) # accessibility tests and bench
 

@@ -36,6 +36,8 @@ inline constexpr int32_t TargetFull = 1922;
 inline constexpr int32_t WriteFailed = 1923;
 // The reader cancelled the writing of the book.
 inline constexpr int32_t WriteCancelled = 1924;
+// The shelf's database file could not be read or written (the message says what SQLite said).
+inline constexpr int32_t ShelfFailed = 1930;
 // The web browser for the home page could not be started.
 inline constexpr int32_t BrowserLaunch = 1950;
 } // namespace FailureNumber

@@ -1,0 +1,313 @@
+#include "shelf/store.h"
+
+#include "parsing/failure.h"
+#include "shelf/database.h"
+#include "shelf/schema.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace Shelf {
+
+namespace {
+
+Moment SystemNow() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::optional<Moment> OptionalInt(Statement& statement, int column) {
+    if (statement.IsNull(column)) {
+        return std::nullopt;
+    }
+    return statement.Int(column);
+}
+
+} // namespace
+
+Store::Store(std::unique_ptr<Database> db, bool keeps) : clock(SystemNow), db_(std::move(db)), keeps_(keeps) {}
+
+// The statements go before the connection they were prepared on.
+Store::~Store() { statements_.clear(); }
+
+std::unique_ptr<Store> Store::InMemory() {
+    sqlite3* handle = nullptr;
+    const int code = sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto db = std::make_unique<Database>(handle, "（内存）");
+    if (code != SQLITE_OK) {
+        db->Fail(code);
+    }
+    db->Execute("PRAGMA foreign_keys = ON");
+    Transaction change(*db);
+    MigrateSchema(*db, 0, LatestSchemaVersion());
+    change.Commit();
+    return std::make_unique<Store>(std::move(db), false);
+}
+
+const std::string& Store::File() const { return db_->File(); }
+
+Statement& Store::Prepared(const char* sql) {
+    std::unique_ptr<Statement>& statement = statements_[sql];
+    if (statement == nullptr) {
+        statement = std::make_unique<Statement>(*db_, sql);
+    }
+    return *statement;
+}
+
+std::optional<BookId> Store::FindBookIn(std::string_view indexAddress) {
+    {
+        Query find(Prepared("SELECT id FROM book WHERE index_address = ?"));
+        if (find->Bind(1, indexAddress).Step()) {
+            return find->Int(0);
+        }
+    }
+    const std::string folder = CacheFolderName(indexAddress);
+    std::optional<BookId> id;
+    {
+        Query find(Prepared("SELECT id FROM book WHERE index_address IS NULL AND cache_folder = ?"));
+        if (find->Bind(1, folder).Step()) {
+            id = find->Int(0);
+        }
+    }
+    if (id) {
+        Query claim(Prepared("UPDATE book SET index_address = ? WHERE id = ?"));
+        claim->Bind(1, indexAddress).Bind(2, *id).Run();
+    }
+    return id;
+}
+
+// Named by its old cache folder too, so that chapters taken over later from that folder join it.
+BookId Store::AddBook(std::string_view indexAddress) {
+    const std::string folder = CacheFolderName(indexAddress);
+    Query add(Prepared("INSERT INTO book (index_address, cache_folder) VALUES (?, ?)"));
+    add->Bind(1, indexAddress).Bind(2, folder).Run();
+    return sqlite3_last_insert_rowid(db_->Get());
+}
+
+std::optional<BookId> Store::FindBook(std::string_view indexAddress) {
+    Transaction change(*db_);
+    const std::optional<BookId> id = FindBookIn(indexAddress);
+    change.Commit();
+    return id;
+}
+
+BookId Store::BookFor(std::string_view indexAddress) {
+    Transaction change(*db_);
+    std::optional<BookId> id = FindBookIn(indexAddress);
+    if (!id) {
+        id = AddBook(indexAddress);
+    }
+    change.Commit();
+    return *id;
+}
+
+BookId Store::Shelve(const BookRecord& book) {
+    Transaction change(*db_);
+    std::optional<BookId> id = FindBookIn(book.indexAddress);
+    if (!id) {
+        id = AddBook(book.indexAddress);
+    }
+    Query update(Prepared("UPDATE book SET title = ?, layout = ?, shelved = 1, last_read = ? WHERE id = ?"));
+    update->Bind(1, book.title).Bind(2, book.layout).Bind(3, clock()).Bind(4, *id).Run();
+    change.Commit();
+    return *id;
+}
+
+std::vector<ShelfBook> Store::Books() {
+    // The list's last position is its length, and the key finds it without reading the list.
+    Query books(Prepared(R"sql(
+SELECT b.id, b.index_address, b.title, b.layout, b.last_read, b.last_checked,
+       (SELECT max(c.position) FROM chapter c WHERE c.book_id = b.id),
+       r.chapter_address, r.chapter_title, r.chapter_position, r.first_character
+FROM book b LEFT JOIN reading_position r ON r.book_id = b.id
+WHERE b.shelved = 1
+ORDER BY b.last_read IS NULL, b.last_read DESC, b.id DESC)sql"));
+    std::vector<ShelfBook> shelf;
+    while (books->Step()) {
+        ShelfBook& book = shelf.emplace_back();
+        book.id = books->Int(0);
+        book.record = {std::string(books->Text(1)), std::string(books->Text(2)), std::string(books->Text(3))};
+        book.lastRead = OptionalInt(*books, 4);
+        book.lastChecked = OptionalInt(*books, 5);
+        book.chapters = static_cast<int32_t>(books->Int(6));
+        if (!books->IsNull(7)) {
+            book.position = ReadingPosition{std::string(books->Text(7)), std::string(books->Text(8)),
+                                            static_cast<int32_t>(books->Int(9)), books->Int(10)};
+        }
+    }
+    return shelf;
+}
+
+void Store::RemoveBook(BookId book) {
+    Transaction change(*db_);
+    Query remove(Prepared("DELETE FROM book WHERE id = ?"));
+    remove->Bind(1, book).Run();
+    change.Commit();
+}
+
+void Store::KeepChapterList(BookId book, const std::vector<ListedChapter>& chapters) {
+    Transaction change(*db_);
+    {
+        Query clear(Prepared("DELETE FROM chapter WHERE book_id = ?"));
+        clear->Bind(1, book).Run();
+    }
+    Statement& add = Prepared("INSERT INTO chapter (book_id, position, title, address) VALUES (?, ?, ?, ?)");
+    for (std::size_t i = 0; i < chapters.size(); ++i) {
+        Query row(add);
+        row->Bind(1, book).Bind(2, static_cast<std::int64_t>(i + 1));
+        row->Bind(3, chapters[i].title).Bind(4, chapters[i].address).Run();
+    }
+    change.Commit();
+}
+
+std::vector<ListedChapter> Store::ChapterList(BookId book) {
+    Query list(Prepared("SELECT title, address FROM chapter WHERE book_id = ? ORDER BY position"));
+    list->Bind(1, book);
+    std::vector<ListedChapter> chapters;
+    while (list->Step()) {
+        chapters.push_back({std::string(list->Text(0)), std::string(list->Text(1))});
+    }
+    return chapters;
+}
+
+void Store::KeepIndexPages(BookId book, const std::vector<IndexPage>& pages) {
+    Transaction change(*db_);
+    {
+        Query clear(Prepared("DELETE FROM index_page WHERE book_id = ?"));
+        clear->Bind(1, book).Run();
+    }
+    Statement& add =
+        Prepared("INSERT INTO index_page (book_id, position, address, etag, last_modified) VALUES (?, ?, ?, ?, ?)");
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        Query row(add);
+        row->Bind(1, book).Bind(2, static_cast<std::int64_t>(i + 1)).Bind(3, pages[i].address);
+        row->Bind(4, pages[i].etag).Bind(5, pages[i].lastModified).Run();
+    }
+    change.Commit();
+}
+
+std::vector<IndexPage> Store::IndexPages(BookId book) {
+    Query list(Prepared("SELECT address, etag, last_modified FROM index_page WHERE book_id = ? ORDER BY position"));
+    list->Bind(1, book);
+    std::vector<IndexPage> pages;
+    while (list->Step()) {
+        pages.push_back({std::string(list->Text(0)), std::string(list->Text(1)), std::string(list->Text(2))});
+    }
+    return pages;
+}
+
+void Store::MarkChecked(BookId book) {
+    Transaction change(*db_);
+    Query mark(Prepared("UPDATE book SET last_checked = ? WHERE id = ?"));
+    mark->Bind(1, clock()).Bind(2, book).Run();
+    change.Commit();
+}
+
+void Store::KeepChapterText(BookId book, int32_t position, std::string_view address, std::string_view text,
+                            bool suspect, std::string_view suspectReason) {
+    Transaction change(*db_);
+    Query keep(Prepared(R"sql(
+INSERT INTO chapter_text (book_id, position, address, text, fetched_at, suspect, suspect_reason)
+VALUES (?, ?, ?, ?, ?, ?, ?)
+ON CONFLICT (book_id, position) DO UPDATE SET address = excluded.address, text = excluded.text,
+    fetched_at = excluded.fetched_at, suspect = excluded.suspect, suspect_reason = excluded.suspect_reason)sql"));
+    keep->Bind(1, book).Bind(2, position).Bind(3, address).Bind(4, text).Bind(5, clock());
+    keep->Bind(6, suspect ? 1 : 0).Bind(7, suspectReason).Run();
+    change.Commit();
+}
+
+std::optional<KeptText> Store::ChapterText(BookId book, int32_t position, std::string_view address) {
+    Query find(Prepared("SELECT text, fetched_at, suspect, suspect_reason FROM chapter_text "
+                        "WHERE book_id = ? AND position = ? AND address = ?"));
+    if (!find->Bind(1, book).Bind(2, position).Bind(3, address).Step()) {
+        return std::nullopt;
+    }
+    return KeptText{std::string(find->Text(0)), find->Int(1), find->Int(2) != 0, std::string(find->Text(3))};
+}
+
+bool Store::HasChapterText(BookId book, int32_t position, std::string_view address) {
+    Query find(Prepared("SELECT 1 FROM chapter_text WHERE book_id = ? AND position = ? AND address = ?"));
+    return find->Bind(1, book).Bind(2, position).Bind(3, address).Step();
+}
+
+bool Store::ReadChapterText(BookId book, int32_t position, std::string_view address, std::string& into) {
+    Query find(Prepared("SELECT text FROM chapter_text WHERE book_id = ? AND position = ? AND address = ?"));
+    if (!find->Bind(1, book).Bind(2, position).Bind(3, address).Step()) {
+        return false;
+    }
+    into.assign(find->Text(0));
+    return true;
+}
+
+void Store::RemoveChapterTexts(BookId book) {
+    Transaction change(*db_);
+    Query remove(Prepared("DELETE FROM chapter_text WHERE book_id = ?"));
+    remove->Bind(1, book).Run();
+    change.Commit();
+}
+
+void Store::KeepReadingPosition(BookId book, const ReadingPosition& position) {
+    Transaction change(*db_);
+    const Moment now = clock();
+    {
+        Query keep(Prepared(R"sql(
+INSERT OR REPLACE INTO reading_position
+    (book_id, chapter_address, chapter_title, chapter_position, first_character, saved_at)
+VALUES (?, ?, ?, ?, ?, ?))sql"));
+        keep->Bind(1, book).Bind(2, position.chapterAddress).Bind(3, position.chapterTitle);
+        keep->Bind(4, position.chapterPosition).Bind(5, position.firstCharacter).Bind(6, now).Run();
+    }
+    Query read(Prepared("UPDATE book SET last_read = ? WHERE id = ?"));
+    read->Bind(1, now).Bind(2, book).Run();
+    change.Commit();
+}
+
+std::optional<ReadingPosition> Store::ReadingPositionOf(BookId book) {
+    Query find(Prepared("SELECT chapter_address, chapter_title, chapter_position, first_character "
+                        "FROM reading_position WHERE book_id = ?"));
+    if (!find->Bind(1, book).Step()) {
+        return std::nullopt;
+    }
+    return ReadingPosition{std::string(find->Text(0)), std::string(find->Text(1)), static_cast<int32_t>(find->Int(2)),
+                           find->Int(3)};
+}
+
+void Store::KeepTakenOverChapters(std::string_view cacheFolder, const std::vector<TakenOverChapter>& chapters) {
+    Transaction change(*db_);
+    std::optional<BookId> id;
+    {
+        Query find(Prepared("SELECT id FROM book WHERE cache_folder = ?"));
+        if (find->Bind(1, cacheFolder).Step()) {
+            id = find->Int(0);
+        }
+    }
+    if (!id) {
+        Query add(Prepared("INSERT INTO book (cache_folder) VALUES (?)"));
+        add->Bind(1, cacheFolder).Run();
+        id = sqlite3_last_insert_rowid(db_->Get());
+    }
+    Statement& keep = Prepared("INSERT INTO chapter_text (book_id, position, address, text, fetched_at) "
+                               "VALUES (?, ?, ?, ?, ?) ON CONFLICT (book_id, position) DO NOTHING");
+    const Moment now = clock();
+    for (const TakenOverChapter& chapter : chapters) {
+        Query row(keep);
+        row->Bind(1, *id).Bind(2, chapter.position).Bind(3, chapter.address).Bind(4, chapter.text).Bind(5, now).Run();
+    }
+    change.Commit();
+}
+
+// FNV-1a: the name the folder cache gave a book's folder, the same on every run and every build.
+std::string CacheFolderName(std::string_view indexAddress) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : indexAddress) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char name[17];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
+    return name;
+}
+
+} // namespace Shelf
