@@ -31,7 +31,7 @@ version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackCon
 
 sizes=(48 64 128 256)
 expected=(usr/bin/mozhou-reader "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml"
-          "usr/share/icons/hicolor/scalable/apps/$id.svg")
+          "usr/share/icons/hicolor/scalable/apps/$id.svg" usr/share/mozhou/block_phrases.txt)
 for size in "${sizes[@]}"; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
