@@ -23,7 +23,7 @@ std::u16string_view Trimmed(std::u16string_view text) {
 
 char16_t Folded(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
 
-std::u16string FoldedText(std::u16string_view text) {
+std::u16string AsciiLowered(std::u16string_view text) {
     std::u16string folded(text);
     std::transform(folded.begin(), folded.end(), folded.begin(), Folded);
     return folded;
@@ -69,7 +69,7 @@ void BlockPhrases::AddLines(std::u16string_view lines) {
         if (line.empty() || line.front() == u'#') {
             continue;
         }
-        std::u16string folded = FoldedText(line);
+        std::u16string folded = AsciiLowered(line);
         if (std::find(folded_.begin(), folded_.end(), folded) == folded_.end()) {
             phrases_.emplace_back(line);
             folded_.push_back(std::move(folded));
@@ -78,7 +78,7 @@ void BlockPhrases::AddLines(std::u16string_view lines) {
 }
 
 const std::u16string* BlockPhrases::FoundIn(std::u16string_view text) const {
-    const std::u16string folded = FoldedText(text);
+    const std::u16string folded = AsciiLowered(text);
     for (std::size_t i = 0; i < folded_.size(); ++i) {
         if (folded.find(folded_[i]) != std::u16string::npos) {
             return &phrases_[i];
