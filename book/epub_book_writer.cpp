@@ -1,6 +1,6 @@
 #include "book/epub_book_writer.h"
 
-#include "book/book_file.h"
+#include "book/save_failure.h"
 #include "book/zip_library.h"
 #include "parsing/failure.h"
 #include "parsing/failure_numbers.h"
@@ -302,17 +302,20 @@ QByteArray NcxDocument(const BookSource& book, const QString& title, const QStri
     return bytes;
 }
 
+// libzip writes the archive at Close into a temporary file beside the target and renames it over the
+// target only when all of it is written: until then an existing book of that name is untouched, and a
+// write that fails or is given up leaves nothing behind.
 class Archive {
 public:
-    Archive(const TempBookFile& file) : file_(file) {
+    explicit Archive(const std::filesystem::path& target) : target_(target) {
         int error = 0;
-        archive_ = Zip().open(file.TempPath().c_str(), ZIP_TRUNCATE, &error);
+        archive_ = Zip().open(target.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
         if (archive_ == nullptr) {
             zip_error_t details;
             Zip().error_init_with_code(&details, error);
             const int system = Zip().error_code_system(&details);
             Zip().error_fini(&details);
-            file.Fail(system != 0 ? system : EIO);
+            ThrowSaveFailure(target_, system != 0 ? system : EIO);
         }
     }
     ~Archive() {
@@ -364,13 +367,13 @@ private:
     [[noreturn]] void Failed() {
         const int system = Zip().error_code_system(Zip().get_error(archive_));
         if (system != 0 && Zip().error_system_type(Zip().get_error(archive_)) == ZIP_ET_SYS) {
-            file_.Fail(system);
+            ThrowSaveFailure(target_, system);
         }
         throw Failure(FailureNumber::WriteFailed, std::string("书没有保存：生成 EPUB 文件时出错（") +
                                                       Zip().strerror(archive_) + "）。\n已下载的章节仍保存在缓存中。");
     }
 
-    const TempBookFile& file_;
+    std::filesystem::path target_;
     zip_t* archive_ = nullptr;
 };
 
@@ -378,8 +381,6 @@ private:
 
 MissingChapters WriteEpubBook(const BookSource& book, const std::filesystem::path& target, const WritePump& pump) {
     Zip(); // a libzip that cannot be loaded fails the save before anything is written
-    TempBookFile file(target);
-    file.CloseForPathWriter();
     const QString title = XmlText(QString::fromStdU16String(book.title));
     // The same book gets the same identifier each time it is saved, so a reader knows it again.
     const QString identifier = QStringLiteral("urn:uuid:") +
@@ -394,7 +395,7 @@ MissingChapters WriteEpubBook(const BookSource& book, const std::filesystem::pat
 
     // Declared before the archive, which hands them back to their sources when it is discarded.
     ChapterSources chapters(book, pump);
-    Archive archive(file);
+    Archive archive(target);
     archive.AddKept("mimetype", mimetype, false); // first and stored, so that it can be recognised unopened
     archive.AddKept("META-INF/container.xml", container, true);
     archive.AddKept("OEBPS/content.opf", package, true);
@@ -405,6 +406,5 @@ MissingChapters WriteEpubBook(const BookSource& book, const std::filesystem::pat
         archive.Add(name.c_str(), chapters.Make(archive.Get(), i), true);
     }
     archive.Close(chapters.cancelled);
-    file.Commit();
     return chapters.missing;
 }

@@ -1,9 +1,11 @@
 #include "book/txt_book_writer.h"
 
-#include "book/book_file.h"
+#include "book/save_failure.h"
 #include "parsing/failure.h"
 #include "parsing/failure_numbers.h"
 #include "retrieval/utf.h"
+
+#include <QSaveFile>
 
 #include <iconv.h>
 
@@ -14,10 +16,47 @@ namespace {
 constexpr std::string_view Indent = "\u3000\u3000";
 constexpr std::size_t PumpEvery = 64; // chapters between two looks at the window's events
 
+// The book is written to a temporary file beside the target, which takes the target's name, once on
+// disk, only at Commit: until then an existing book of that name is untouched, and a write that fails or
+// is given up leaves nothing behind.
+class TxtFile {
+public:
+    explicit TxtFile(const std::filesystem::path& target)
+        : target_(target), file_(QString::fromStdString(target.string())) {
+        errno = 0;
+        // Unbuffered: a write that fails in QIODevice's buffer is found only at commit's flush, which
+        // QSaveFile then takes for success and renames the short file over the old book.
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            Failed();
+        }
+    }
+
+    void Write(std::string_view bytes) {
+        errno = 0;
+        if (file_.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+            Failed();
+        }
+    }
+
+    void Commit() {
+        errno = 0;
+        if (!file_.commit()) {
+            Failed();
+        }
+    }
+
+private:
+    // QSaveFile leaves errno as the failing system call set it, and that tells a read-only folder from a full one.
+    [[noreturn]] void Failed() const { ThrowSaveFailure(target_, errno != 0 ? errno : EIO); }
+
+    std::filesystem::path target_;
+    QSaveFile file_;
+};
+
 // The text goes out in UTF-8 as it is, or through iconv into GB18030, which holds every character.
 class TxtOut {
 public:
-    TxtOut(TempBookFile& file, TxtEncoding encoding) : file_(file) {
+    TxtOut(TxtFile& file, TxtEncoding encoding) : file_(file) {
         if (encoding == TxtEncoding::Gb18030) {
             converter_ = ::iconv_open("GB18030", "UTF-8");
             if (converter_ == reinterpret_cast<iconv_t>(-1)) {
@@ -55,7 +94,7 @@ public:
     }
 
 private:
-    TempBookFile& file_;
+    TxtFile& file_;
     iconv_t converter_ = reinterpret_cast<iconv_t>(-1);
     std::string converted_;
 };
@@ -64,7 +103,7 @@ private:
 
 MissingChapters WriteTxtBook(const BookSource& book, const std::filesystem::path& target, TxtEncoding encoding,
                              const WritePump& pump) {
-    TempBookFile file(target);
+    TxtFile file(target);
     TxtOut out(file, encoding);
     MissingChapters missing;
     std::string chunk;

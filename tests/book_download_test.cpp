@@ -581,38 +581,44 @@ TEST_F(AwkwardBook, gb18030TextDecodesToTheUtf8Text) {
 }
 
 TEST_F(AwkwardBook, readOnlyTargetIsReportedAndTheCacheKept) {
-    const QString readOnly = folder_.path() + QStringLiteral("/read-only");
-    QDir().mkpath(readOnly);
-    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                        QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
-    const QString existing = readOnly + QStringLiteral("/怪字.txt");
-    {
-        QFile old(existing);
-        ::chmod(readOnly.toLocal8Bit().constData(), 0755);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("旧的书");
-        ::chmod(readOnly.toLocal8Bit().constData(), 0555);
+    for (const BookFormat format : {BookFormat::TxtUtf8, BookFormat::Epub}) {
+        SCOPED_TRACE(format == BookFormat::Epub ? "epub" : "txt");
+        const QString readOnly = folder_.path() + (format == BookFormat::Epub ? QStringLiteral("/read-only-epub")
+                                                                              : QStringLiteral("/read-only"));
+        QDir().mkpath(readOnly);
+        QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                            QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+        const QString existing = readOnly + QStringLiteral("/怪字.txt");
+        {
+            QFile old(existing);
+            ::chmod(readOnly.toLocal8Bit().constData(), 0755);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("旧的书");
+            ::chmod(readOnly.toLocal8Bit().constData(), 0555);
+        }
+        // The superuser writes anywhere; for this thread's file access, the test is an ordinary user.
+        const bool root = ::geteuid() == 0;
+        if (root) {
+            ::chmod(folder_.path().toLocal8Bit().constData(), 0777);
+            ::chmod((folder_.path() + QStringLiteral("/cache")).toLocal8Bit().constData(), 0777);
+            ::setfsuid(65534);
+            ::setfsgid(65534);
+        }
+        messages_.clear();
+        format_ = format;
+        target_ = existing;
+        DownloadByCtrlS();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !messages_.isEmpty(); }, 20000));
+        if (root) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+        EXPECT_TRUE(messages_.first().contains(QStringLiteral("只读"))) << messages_.first().toStdString();
+        EXPECT_TRUE(messages_.first().contains(readOnly)) << "the message names the folder";
+        EXPECT_EQ(ReadAll(existing), "旧的书") << "the existing file is untouched";
+        EXPECT_EQ(QDir(readOnly).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file is left";
+        ExpectEveryChapterCached();
     }
-    // The superuser writes anywhere; for this thread's file access, the test is an ordinary user.
-    const bool root = ::geteuid() == 0;
-    if (root) {
-        ::chmod(folder_.path().toLocal8Bit().constData(), 0777);
-        ::chmod((folder_.path() + QStringLiteral("/cache")).toLocal8Bit().constData(), 0777);
-        ::setfsuid(65534);
-        ::setfsgid(65534);
-    }
-    target_ = existing;
-    DownloadByCtrlS();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !messages_.isEmpty(); }, 20000));
-    if (root) {
-        ::setfsuid(0);
-        ::setfsgid(0);
-    }
-    EXPECT_TRUE(messages_.first().contains(QStringLiteral("只读"))) << messages_.first().toStdString();
-    EXPECT_TRUE(messages_.first().contains(readOnly)) << "the message names the folder";
-    EXPECT_EQ(ReadAll(existing), "旧的书") << "the existing file is untouched";
-    EXPECT_EQ(QDir(readOnly).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file is left";
-    ExpectEveryChapterCached();
 }
 
 // A folder on a file system with no room left: a two-page tmpfs that holds an old book and a filler,
