@@ -3,9 +3,9 @@
 #include "bench/ratio_reporter.h"
 #include "parsing/chapter_index.h"
 #include "parsing/chapter_text.h"
-#include "parsing/layout_index.h"
 #include "parsing/text_primitives.h"
 #include "retrieval/utf.h"
+#include "sites/layout_index.h"
 #include "tests/sample/sample_pages.h"
 #include "tests/support/sinks.h"
 
@@ -92,8 +92,7 @@ void ScanBySignature(benchmark::State& state, const std::u16string& page) {
 
 // The same page through the built-in layouts, which choose for themselves.
 void ScanByLayouts(benchmark::State& state, const std::u16string& page) {
-    ScanEach(state,
-             [&page](CountingSink& sink) { Module1::ExtractChapterIndex(page, Module1::BuiltInLayouts(), sink); });
+    ScanEach(state, [&page](CountingSink& sink) { Sites::ExtractChapterIndex(page, Sites::BuiltInLayouts(), sink); });
 }
 
 void BM_SignatureScanTable(benchmark::State& state) { ScanBySignature(state, TablePage()); }

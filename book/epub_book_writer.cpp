@@ -1,9 +1,9 @@
 #include "book/epub_book_writer.h"
 
+#include "book/failure_numbers.h"
 #include "book/save_failure.h"
 #include "book/zip_library.h"
 #include "parsing/failure.h"
-#include "parsing/failure_numbers.h"
 #include "retrieval/utf.h"
 
 #include <QByteArray>

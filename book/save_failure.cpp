@@ -1,7 +1,7 @@
 #include "book/save_failure.h"
 
+#include "book/failure_numbers.h"
 #include "parsing/failure.h"
-#include "parsing/failure_numbers.h"
 
 #include <cerrno>
 #include <cstring>

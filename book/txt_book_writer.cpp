@@ -1,8 +1,8 @@
 #include "book/txt_book_writer.h"
 
+#include "book/failure_numbers.h"
 #include "book/save_failure.h"
 #include "parsing/failure.h"
-#include "parsing/failure_numbers.h"
 #include "retrieval/utf.h"
 
 #include <QSaveFile>

@@ -1,7 +1,7 @@
 #include "book/zip_library.h"
 
+#include "book/failure_numbers.h"
 #include "parsing/failure.h"
-#include "parsing/failure_numbers.h"
 
 #include <dlfcn.h>
 

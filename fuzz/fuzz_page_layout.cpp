@@ -3,9 +3,8 @@
 // address holds no markup.
 #include "fuzz/checking_sink.h"
 #include "fuzz/fuzz_input.h"
-#include "parsing/layout_chapter.h"
-#include "parsing/layout_index.h"
-#include "parsing/next_page.h"
+#include "sites/layout_chapter.h"
+#include "sites/layout_index.h"
 
 #include <cstdlib>
 #include <vector>
@@ -25,7 +24,7 @@ std::u16string Piece(std::u16string_view& rest) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::u16string input = UnitsOf(data, size);
     std::u16string_view rest = input;
-    Module1::PageLayout layout;
+    Sites::PageLayout layout;
     layout.indexSignatures = {u"<"};
     layout.chapterSignatures = {u"<"};
     Module1::IndexRules index;
@@ -43,19 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     layout.indexNextPage = Module1::AddressMarkers{Piece(rest), Piece(rest)};
     layout.chapterNextPage = layout.indexNextPage;
     const std::u16string_view page = rest;
-    const std::vector<Module1::PageLayout> layouts{layout};
+    const std::vector<Sites::PageLayout> layouts{layout};
 
     CheckingSink sink;
-    Module1::ExtractChapterIndex(page, layouts, sink);
+    Sites::ExtractChapterIndex(page, layouts, sink);
     if (sink.addresses != sink.titles || sink.addresses > sink.entries) {
         std::abort();
     }
-    Module1::ChapterReading reading(page, u"T", layouts);
+    Sites::ChapterReading reading(page, u"T", layouts);
     if (reading.Layout() != nullptr && reading.Text().compare(0, 5, u"\r\nT\r\n") != 0) {
         std::abort();
     }
     reading.AddPage(page);
-    const std::u16string next = Module1::IndexNextPage(page, layout);
+    const std::u16string next = Sites::IndexNextPage(page, layout);
     if (next.find_first_of(u"<>\"\r\n") != std::u16string::npos) {
         std::abort();
     }

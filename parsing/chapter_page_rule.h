@@ -1,11 +1,8 @@
 #pragma once
 
-#include "parsing/page_layout.h"
-
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,9 +26,8 @@ using ChapterPageRule = std::function<ChapterPagePart(std::u16string_view page, 
 ChapterPagePart SinglePageChapter(std::u16string_view page, std::u16string_view pageAddress,
                                   std::u16string_view chapterTitle, int32_t pageNumber);
 
-// The site layouts, the reader's own files among them: the layout that reads the page gives the text
-// (its first page without the title lines, a later page its body alone), the next page's address by its
-// chapterNextPage markers, and its chapterPageCap. The layouts must outlive the rule.
-ChapterPageRule LayoutChapterPages(std::span<const PageLayout> layouts);
+// The reading pane shows the title above the text; a book writes it once, as the chapter's heading, so
+// a chapter's part drops the "\r\n" + title + "\r\n" its text begins with.
+void DropHeading(std::u16string& text, std::u16string_view chapterTitle);
 
 } // namespace Module1

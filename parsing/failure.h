@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-// The one failure type of the program: a number from failure_numbers.h and a description a reader
+// The one failure type of the program: a number from a failure_numbers.h and a description a reader
 // can understand (UTF-8), so that the window can show both when a failure reaches a handler.
 class Failure : public std::runtime_error {
 public:

@@ -29,12 +29,4 @@ std::u16string NextPageAddress(std::u16string_view page, const AddressMarkers& m
     return address;
 }
 
-std::u16string IndexNextPage(std::u16string_view page, const PageLayout& layout) {
-    return layout.indexNextPage ? NextPageAddress(page, *layout.indexNextPage) : std::u16string();
-}
-
-std::u16string ChapterNextPage(std::u16string_view page, const PageLayout& layout) {
-    return layout.chapterNextPage ? NextPageAddress(page, *layout.chapterNextPage) : std::u16string();
-}
-
 } // namespace Module1

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "parsing/page_layout.h"
+#include "parsing/page_rules.h"
 
 #include <string>
 #include <string_view>
@@ -11,9 +11,5 @@ namespace Module1 {
 // between the first `open` and the first `close` behind it. Empty when there is none, or when what
 // stands there cannot be an address (markup, quotes, line breaks).
 std::u16string NextPageAddress(std::u16string_view page, const AddressMarkers& markers);
-
-// The same for the two kinds a layout may give; empty when the layout gives none.
-std::u16string IndexNextPage(std::u16string_view page, const PageLayout& layout);
-std::u16string ChapterNextPage(std::u16string_view page, const PageLayout& layout);
 
 } // namespace Module1

@@ -2,6 +2,7 @@
 
 #include "parsing/failure.h"
 #include "retrieval/curl_library.h"
+#include "retrieval/failure_numbers.h"
 #include "retrieval/utf.h"
 
 namespace MIYXMLHTTP {

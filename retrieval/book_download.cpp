@@ -60,15 +60,20 @@ std::size_t BookDownload::HostOf(const std::string& address) {
     host.name = key;
     const auto limits = options_.perHost.find(std::string(HostName(key)));
     host.limits = limits != options_.perHost.end() ? limits->second : options_.limits;
-    if (options_.siteLimits) {
-        options_.siteLimits(FromUtf8(address), host.limits);
+    if (options_.sitePolicy) {
+        const Sites::SitePolicy site = options_.sitePolicy(FromUtf8(address));
+        if (site.download.connections) {
+            host.limits.connections = *site.download.connections;
+        }
+        if (site.download.gapMs) {
+            host.limits.pacingMinMs = site.download.gapMs->first;
+            host.limits.pacingMaxMs = site.download.gapMs->second;
+        }
+        host.charset = site.charset;
     }
     host.limits.connections = std::max(1, host.limits.connections);
     host.limits.pacingMinMs = std::max(0, host.limits.pacingMinMs);
     host.limits.pacingMaxMs = std::max(host.limits.pacingMinMs, host.limits.pacingMaxMs);
-    if (options_.charsetFor) {
-        host.charset = options_.charsetFor(FromUtf8(address));
-    }
     hosts_.push_back(std::move(host));
     return hosts_.size() - 1;
 }

@@ -1,7 +1,7 @@
 #include "retrieval/chapter_cache.h"
 
 #include "parsing/failure.h"
-#include "parsing/failure_numbers.h"
+#include "retrieval/failure_numbers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

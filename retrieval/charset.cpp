@@ -1,6 +1,7 @@
 #include "retrieval/charset.h"
 
 #include "parsing/failure.h"
+#include "retrieval/failure_numbers.h"
 #include "retrieval/utf.h"
 
 #include <array>

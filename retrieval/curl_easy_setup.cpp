@@ -1,6 +1,7 @@
 #include "retrieval/curl_easy_setup.h"
 
 #include "retrieval/curl_library.h"
+#include "retrieval/failure_numbers.h"
 
 namespace MIYXMLHTTP {
 

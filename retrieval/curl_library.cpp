@@ -1,6 +1,7 @@
 #include "retrieval/curl_library.h"
 
 #include "parsing/failure.h"
+#include "retrieval/failure_numbers.h"
 
 #include <dlfcn.h>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sites/site_policy.h"
+
 #include <functional>
 #include <map>
 #include <string>
@@ -23,12 +25,9 @@ struct DownloadOptions {
     int backoffBaseMs = 1000;                  // the first retry's wait; doubled for each further one
     int backoffMaxMs = 60'000;
     int slowedGapMs = 1000; // the least gap between requests to a host that answered 429 or 503
-    // The charset label a site's layout names for an address ("gbk", "utf-8"), empty to detect it from the
-    // page; asked once per host.
-    std::function<std::string(std::u16string_view address)> charsetFor;
-    // Lets a site's layout change the limits for the host of an address, given those that apply otherwise;
-    // asked once per host.
-    std::function<void(std::u16string_view address, HostLimits& limits)> siteLimits;
+    // What a site's layout says of an address's host: the charset its pages are decoded as, and the limits
+    // that replace those above; asked once per host.
+    std::function<Sites::SitePolicy(std::u16string_view address)> sitePolicy;
 };
 
 } // namespace MIYXMLHTTP

@@ -3,6 +3,7 @@
 #include "parsing/failure.h"
 #include "retrieval/curl_easy_setup.h"
 #include "retrieval/curl_library.h"
+#include "retrieval/failure_numbers.h"
 
 #include <chrono>
 #include <optional>

@@ -1,16 +1,16 @@
 #include "retrieval/multi_page.h"
 
 #include "parsing/failure.h"
-#include "parsing/failure_numbers.h"
-#include "parsing/layout_chapter.h"
-#include "parsing/next_page.h"
 #include "retrieval/address.h"
+#include "retrieval/failure_numbers.h"
 #include "retrieval/page_trail.h"
 #include "retrieval/utf.h"
+#include "sites/layout_chapter.h"
+#include "sites/layout_index.h"
 
 namespace MIYXMLHTTP {
 
-using Module1::PageLayout;
+using Sites::PageLayout;
 
 namespace {
 
@@ -38,7 +38,7 @@ bool ReadFurtherIndexPages(const FetchedPage& first, const PageLayout& layout, c
         return true;
     }
     PageTrail trail(first.address, layout.indexPageCap);
-    std::u16string written = Module1::IndexNextPage(first.text, layout);
+    std::u16string written = Sites::IndexNextPage(first.text, layout);
     // A cap ends the index quietly: the list holds what the pages up to it gave.
     while (const std::optional<std::u16string> next = trail.Next(written)) {
         if (!sink.WantsMore()) {
@@ -51,14 +51,14 @@ bool ReadFurtherIndexPages(const FetchedPage& first, const PageLayout& layout, c
         trail.Arrived(page->address);
         ResolvingSink resolving(sink, page->address);
         Module1::ExtractChapterIndex(page->text, layout.index->Markers(), resolving);
-        written = Module1::IndexNextPage(page->text, layout);
+        written = Sites::IndexNextPage(page->text, layout);
     }
     return sink.WantsMore();
 }
 
 std::optional<std::u16string> ReadWholeChapter(const FetchedPage& first, std::u16string_view chapterTitle,
                                                std::span<const PageLayout> layouts, const PageFetch& fetch) {
-    Module1::ChapterReading reading(first.text, chapterTitle, layouts, first.address);
+    Sites::ChapterReading reading(first.text, chapterTitle, layouts, first.address);
     if (reading.Layout() == nullptr) {
         return std::u16string();
     }

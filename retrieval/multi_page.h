@@ -1,8 +1,8 @@
 #pragma once
 
 #include "parsing/chapter_index.h"
-#include "parsing/page_layout.h"
 #include "retrieval/fetch_page_text.h"
+#include "sites/page_layout.h"
 
 #include <functional>
 #include <optional>
@@ -18,13 +18,13 @@ using PageFetch = std::function<std::optional<FetchedPage>(const std::u16string&
 // The further pages of an index, each scanned into the sink with the layout that read its first page,
 // up to the layout's cap. False when a newer open took over. A page that fails throws, and what the
 // pages before it gave stays in the sink.
-bool ReadFurtherIndexPages(const FetchedPage& first, const Module1::PageLayout& layout, const PageFetch& fetch,
+bool ReadFurtherIndexPages(const FetchedPage& first, const Sites::PageLayout& layout, const PageFetch& fetch,
                            Module1::ChapterListSink& sink);
 
 // The chapter text of a chapter page and of every page it goes on to. Nothing when a newer open took
 // over. A chapter is whole or not at all: a further page that fails, that holds no body, or one past the
 // cap fails the whole chapter with a Failure that says which page.
 std::optional<std::u16string> ReadWholeChapter(const FetchedPage& first, std::u16string_view chapterTitle,
-                                               std::span<const Module1::PageLayout> layouts, const PageFetch& fetch);
+                                               std::span<const Sites::PageLayout> layouts, const PageFetch& fetch);
 
 } // namespace MIYXMLHTTP

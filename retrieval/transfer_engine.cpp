@@ -1,9 +1,9 @@
 #include "retrieval/transfer_engine.h"
 
 #include "parsing/failure.h"
-#include "parsing/failure_numbers.h"
 #include "retrieval/curl_easy_setup.h"
 #include "retrieval/curl_library.h"
+#include "retrieval/failure_numbers.h"
 
 #include <algorithm>
 #include <cctype>

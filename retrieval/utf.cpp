@@ -1,7 +1,7 @@
 #include "retrieval/utf.h"
 
 #include "parsing/failure.h"
-#include "parsing/failure_numbers.h"
+#include "retrieval/failure_numbers.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,6 +1,7 @@
 #include "shelf/database.h"
 
 #include "parsing/failure.h"
+#include "shelf/failure_numbers.h"
 
 #include <sqlite3.h>
 

@@ -1,9 +1,9 @@
+#include "sites/layout_file.h"
+#include "sites/site_layouts.h"
 #include "tests/book_site.h"
 #include "tests/sample/sample_pages.h"
 #include "window/download/book_download_job.h"
 #include "window/download/book_downloads.h"
-#include "window/layout_file.h"
-#include "window/site_layouts.h"
 
 #include "tests/support/window_harness.h"
 
@@ -427,13 +427,12 @@ protected:
             }
             response.set_content(page, "text/html; charset=utf-8");
         });
-        const LayoutFileResult read = ReadLayoutFile(
-            QStringLiteral("limited.json"),
+        const Sites::LayoutFileResult read = Sites::ReadLayoutFile(
+            u"limited.json",
             R"({"hosts": ["localhost"], "chapter": {"start": "<div id=\"chapterContent\"", "end": "</div>"},
                 "download": {"connections": 1, "gapMs": [150, 160]}})");
-        ASSERT_EQ(read.faults, QStringList());
+        ASSERT_TRUE(read.faults.empty());
         ReaderSettings settings = WindowHarness::TestSettings();
-        settings.layouts = BuiltInSiteLayouts();
         settings.layouts.push_back(*read.layout);
         OpenBook("一半受限的网站", settings, "/limited/index.html");
     }
@@ -729,8 +728,8 @@ TEST(ShippedLayoutBook, everyChapterIsDownloadedWithItsSecondPage) {
     });
     server.Start();
     QTemporaryDir folder;
-    const SiteLayouts site = ReadSiteLayouts(QStringLiteral(READER_LAYOUTS_DIR));
-    ASSERT_EQ(site.faults, QStringList());
+    const Sites::SiteLayouts site = Sites::ReadSiteLayouts(READER_LAYOUTS_DIR);
+    ASSERT_TRUE(site.faults.empty());
     ReaderSettings settings = WindowHarness::TestSettings();
     settings.layouts = site.layouts;
     WindowHarness harness;

@@ -1,4 +1,5 @@
 #include "retrieval/charset.h"
+#include "retrieval/failure_numbers.h"
 #include "retrieval/fetch_page_text.h"
 #include "tests/support/failure_of.h"
 #include "tests/support/loopback_server.h"

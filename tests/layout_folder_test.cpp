@@ -1,8 +1,8 @@
+#include "retrieval/fetch_page_text.h"
+#include "sites/site_layouts.h"
 #include "tests/sample/sample_pages.h"
 #include "tests/support/loopback_server.h"
-#include "window/site_layouts.h"
-
-#include "retrieval/fetch_page_text.h"
+#include "tests/support/test_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using namespace Sites;
 
 void Write(const QDir& dir, const QString& name, const QByteArray& bytes) {
     QFile file(dir.filePath(name));
@@ -32,33 +34,20 @@ TEST(LayoutFolder, BadFilesAreNamedInOneMessageAndEveryGoodFileLoadsInNameOrder)
         R"({"hosts": ["a.org"], "chapter": {"start": "<p>", "end": "</p>"}, "replace": [{"uregex": "(", "to": ""}]})");
     Write(dir, QStringLiteral("notes.txt"), "not a layout");
 
-    const SiteLayouts site = ReadSiteLayouts(folder.path());
+    const SiteLayouts site = ReadSiteLayouts(folder.path().toStdString());
     ASSERT_EQ(site.layouts.size(), 4u);
     EXPECT_TRUE(site.layouts[0].builtIn && site.layouts[1].builtIn);
     EXPECT_EQ(site.layouts[2].name, u"a-good.json");
     EXPECT_EQ(site.layouts[3].name, u"b-good.json");
-    ASSERT_EQ(site.faults.size(), 2);
-    EXPECT_TRUE(site.faults[0].startsWith(QStringLiteral("c-syntax.json 第 3 行："))) << site.faults[0].toStdString();
-    EXPECT_TRUE(site.faults[1].startsWith(QStringLiteral("d-regex.json 第 1 行："))) << site.faults[1].toStdString();
-
-    QStringList shown;
-    ReportLayoutFaults(
-        site.faults, [&](QWidget*, const QString& text) { shown.append(text); }, nullptr);
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].contains(site.faults[0]) && shown[0].contains(site.faults[1])) << shown[0].toStdString();
+    ASSERT_EQ(site.faults.size(), 2u);
+    EXPECT_TRUE(site.faults[0].starts_with(u"c-syntax.json 第 3 行：")) << U8(site.faults[0]);
+    EXPECT_TRUE(site.faults[1].starts_with(u"d-regex.json 第 1 行：")) << U8(site.faults[1]);
 }
 
-TEST(LayoutFolder, AMissingFolderIsNoFaultAndShowsNothing) {
-    const SiteLayouts site = ReadSiteLayouts(QStringLiteral("/nonexistent/layouts"));
+TEST(LayoutFolder, AMissingFolderIsNoFault) {
+    const SiteLayouts site = ReadSiteLayouts("/nonexistent/layouts");
     EXPECT_EQ(site.layouts.size(), 2u);
-    int shown = 0;
-    ReportLayoutFaults(
-        site.faults, [&](QWidget*, const QString&) { ++shown; }, nullptr);
-    EXPECT_EQ(shown, 0);
-}
-
-TEST(LayoutFolder, TheFolderIsBesideReaderIni) {
-    EXPECT_TRUE(SiteLayoutsFolder().endsWith(QStringLiteral("/mozhou/layouts"))) << SiteLayoutsFolder().toStdString();
+    EXPECT_TRUE(site.faults.empty());
 }
 
 TEST(LayoutCharset, OverridesWhatThePageDeclares) {

@@ -1,8 +1,8 @@
 #include "parsing/failure.h"
-#include "parsing/failure_numbers.h"
+#include "retrieval/failure_numbers.h"
 #include "retrieval/multi_page.h"
+#include "sites/layout_file.h"
 #include "tests/support/sinks.h"
-#include "window/layout_file.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ struct Site {
     }
 };
 
-Module1::PageLayout Layout(const std::string& caps = {}) {
+Sites::PageLayout Layout(const std::string& caps = {}) {
     const std::string file = R"({"signatures": ["<div id=\"list\">", "<div id=\"content\">"],
       "index": {"listStart": "<div id=\"list\">", "entryOpen": "<dd>", "entryClose": "</dd>",
                 "addressOpen": "href=\"", "addressClose": "\"", "titleOpen": ">", "titleClose": "</a>"},
@@ -40,8 +40,8 @@ Module1::PageLayout Layout(const std::string& caps = {}) {
       "chapter": {"start": "<div id=\"content\">", "end": "</div>"},
       "chapterNextPage": {"open": "id=\"next\" href=\"", "close": "\""})" +
                              caps + "}";
-    LayoutFileResult read = ReadLayoutFile(QStringLiteral("t.json"), QByteArray::fromStdString(file));
-    EXPECT_TRUE(read.faults.isEmpty());
+    Sites::LayoutFileResult read = Sites::ReadLayoutFile(u"t.json", file);
+    EXPECT_TRUE(read.faults.empty());
     return *read.layout;
 }
 
@@ -67,7 +67,7 @@ TEST_P(IndexTrail, FollowsNextPagesOnceEachWithinTheCapAndOnTheWeb) {
     const TrailCase& c = GetParam();
     Site site{c.pages, {}};
     RecordingSink sink;
-    const Module1::PageLayout layout = Layout(c.caps);
+    const Sites::PageLayout layout = Layout(c.caps);
     const FetchedPage first{c.pages.at(u"http://s/1"), u"http://s/1"};
     Module1::ExtractChapterIndex(first.text, layout.index->Markers(), sink);
     EXPECT_TRUE(ReadFurtherIndexPages(first, layout, site.Fetch(), sink));
@@ -115,7 +115,7 @@ std::u16string ChapterPage(std::u16string_view body, std::u16string_view next) {
 
 TEST(ChapterTrail, EveryPageIsReadInOrder) {
     Site site{{{u"http://s/1_2", ChapterPage(u"乙", u"1_3")}, {u"http://s/1_3", ChapterPage(u"丙", u"")}}, {}};
-    const std::vector<Module1::PageLayout> layouts{Layout()};
+    const std::vector<Sites::PageLayout> layouts{Layout()};
     const auto text = ReadWholeChapter({ChapterPage(u"甲", u"1_2"), u"http://s/1"}, u"T", layouts, site.Fetch());
     EXPECT_EQ(site.asked, (Texts{u"http://s/1_2", u"http://s/1_3"}));
     EXPECT_EQ(text, u"\r\nT\r\n甲\r\n乙\r\n丙");
@@ -132,7 +132,7 @@ class ChapterTrailFailures : public testing::TestWithParam<ChapterFailureCase> {
 
 TEST_P(ChapterTrailFailures, FailTheWholeChapter) {
     Site site{GetParam().pages, {}};
-    const std::vector<Module1::PageLayout> layouts{Layout(GetParam().caps)};
+    const std::vector<Sites::PageLayout> layouts{Layout(GetParam().caps)};
     try {
         ReadWholeChapter({ChapterPage(u"甲", u"1_2"), u"http://s/1"}, u"T", layouts, site.Fetch());
         ADD_FAILURE() << "no failure";

@@ -1,4 +1,5 @@
 #include "parsing/failure.h"
+#include "shelf/failure_numbers.h"
 #include "shelf/database.h"
 #include "shelf/schema.h"
 #include "shelf/store_opening.h"

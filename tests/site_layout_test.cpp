@@ -1,9 +1,10 @@
-#include "parsing/layout_chapter.h"
-#include "parsing/layout_index.h"
-#include "parsing/next_page.h"
+#include "parsing/signature_search.h"
+#include "sites/layout_chapter.h"
+#include "sites/layout_file.h"
+#include "sites/layout_index.h"
+#include "sites/site_policy.h"
 #include "tests/support/sinks.h"
 #include "tests/support/test_text.h"
-#include "window/layout_file.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,8 @@
 #include <utility>
 #include <vector>
 
-// Faults read as the reader would see them when a row fails.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
-
 using namespace Module1;
+using namespace Sites;
 
 namespace {
 
@@ -34,8 +33,8 @@ std::string DlLayoutFile(const std::string& more = {}, const std::string& nextCl
 }
 
 std::vector<PageLayout> WithBuiltIns(const std::string& file) {
-    const LayoutFileResult read = ReadLayoutFile(QStringLiteral("site.json"), QByteArray::fromStdString(file));
-    EXPECT_EQ(read.faults, QStringList());
+    const LayoutFileResult read = ReadLayoutFile(u"site.json", file);
+    EXPECT_EQ(read.faults, Texts());
     const auto builtIn = BuiltInLayouts();
     std::vector<PageLayout> layouts(builtIn.begin(), builtIn.end());
     if (read.layout) {
@@ -230,37 +229,40 @@ TEST(UserLayouts, CharsetCapsAndDownloadLimitsComeFromTheFileAndTheHostFindsTheL
     const std::vector<PageLayout> layouts = WithBuiltIns(
         R"({"hosts": ["127.0.0.1"], "chapter": {"start": "<p>", "end": "</p>"}, "charset": "GBK",
             "caps": {"indexPages": 3, "chapterPages": 2}, "download": {"connections": 2, "gapMs": [500, 900]}})");
-    const PageLayout* layout = LayoutForAddress(layouts, u"http://127.0.0.1:8808/1.html");
-    ASSERT_NE(layout, nullptr);
-    EXPECT_EQ(layout->charset, "gbk");
-    EXPECT_EQ(layout->indexPageCap, 3);
-    EXPECT_EQ(layout->chapterPageCap, 2);
-    EXPECT_EQ(layout->download.connections, 2);
-    EXPECT_EQ(layout->download.gapMs, (std::pair<int32_t, int32_t>{500, 900}));
-    EXPECT_EQ(LayoutForAddress(layouts, u"http://127.0.0.2/1.html"), nullptr);
+    const SitePolicy site = PolicyForAddress(layouts, u"http://127.0.0.1:8808/1.html");
+    ASSERT_NE(site.layout, nullptr);
+    EXPECT_EQ(site.charset, "gbk");
+    EXPECT_EQ(site.layout->indexPageCap, 3);
+    EXPECT_EQ(site.layout->chapterPageCap, 2);
+    EXPECT_EQ(site.download.connections, 2);
+    EXPECT_EQ(site.download.gapMs, (std::pair<int32_t, int32_t>{500, 900}));
+    const SitePolicy other = PolicyForAddress(layouts, u"http://127.0.0.2/1.html");
+    EXPECT_EQ(other.layout, nullptr);
+    EXPECT_EQ(other.charset, "");
+    EXPECT_FALSE(other.download.connections || other.download.gapMs);
 }
 
 TEST(UserLayouts, DownloadLimitsLeftOutStayUnsetForTheReadersDefault) {
     const std::vector<PageLayout> layouts = WithBuiltIns(
         R"({"hosts": ["a.org"], "chapter": {"start": "<p>", "end": "</p>"}, "download": {"gapMs": [0, 0]}})");
-    const PageLayout* layout = LayoutForAddress(layouts, u"http://a.org/1.html");
-    ASSERT_NE(layout, nullptr);
-    EXPECT_FALSE(layout->download.connections.has_value());
-    EXPECT_EQ(layout->download.gapMs, (std::pair<int32_t, int32_t>{0, 0}));
+    const SitePolicy site = PolicyForAddress(layouts, u"http://a.org/1.html");
+    ASSERT_NE(site.layout, nullptr);
+    EXPECT_FALSE(site.download.connections.has_value());
+    EXPECT_EQ(site.download.gapMs, (std::pair<int32_t, int32_t>{0, 0}));
 }
 
 struct BadFileCase {
     const char* name;
     std::string file;
-    QString fault;
+    std::u16string fault;
 };
 
 class BadLayoutFiles : public testing::TestWithParam<BadFileCase> {};
 
 TEST_P(BadLayoutFiles, AreNamedWithFileLineAndProblemAndGiveNoLayout) {
-    const LayoutFileResult read = ReadLayoutFile(QStringLiteral("坏.json"), QByteArray::fromStdString(GetParam().file));
+    const LayoutFileResult read = ReadLayoutFile(u"坏.json", GetParam().file);
     EXPECT_FALSE(read.layout.has_value());
-    ASSERT_FALSE(read.faults.isEmpty());
+    ASSERT_FALSE(read.faults.empty());
     EXPECT_EQ(read.faults.front(), GetParam().fault);
 }
 
@@ -270,95 +272,88 @@ INSTANTIATE_TEST_SUITE_P(
     Files, BadLayoutFiles,
     testing::Values(
         BadFileCase{"missingComma", "{\n\"hosts\": [\"a.org\"]\n" + Chapter + "}",
-                    QStringLiteral("坏.json 第 3 行：JSON 格式有误：这里缺少逗号 , 或右花括号 }")},
+                    u"坏.json 第 3 行：JSON 格式有误：这里缺少逗号 , 或右花括号 }"},
         BadFileCase{"trailingComma", "{\"hosts\": [\"a.org\"],\n" + Chapter + ",\n}",
-                    QStringLiteral("坏.json 第 3 行：JSON 格式有误：右花括号 } 前多了一个逗号")},
-        BadFileCase{
-            "unclosedString", "{\"hosts\": [\"a.org],\n" + Chapter + "}",
-            QStringLiteral("坏.json 第 1 行：JSON 格式有误：字符串不能跨行：缺少右边的双引号 \"，或换行要写成 \\n")},
+                    u"坏.json 第 3 行：JSON 格式有误：右花括号 } 前多了一个逗号"},
+        BadFileCase{"unclosedString", "{\"hosts\": [\"a.org],\n" + Chapter + "}",
+                    u"坏.json 第 1 行：JSON 格式有误：字符串不能跨行：缺少右边的双引号 \"，或换行要写成 \\n"},
         BadFileCase{"singleQuotes", "{'hosts': ['a.org']}",
-                    QStringLiteral("坏.json 第 1 行：JSON 格式有误：键名要用双引号 \" 括起来")},
-        BadFileCase{"emptyFile", "\n\n",
-                    QStringLiteral("坏.json 第 3 行：JSON 格式有误：文件是空的，应当是一个 { } 对象")},
-        BadFileCase{"notUtf8", "{\"hosts\": [\"\xC4\xE3\"]}",
-                    QStringLiteral("坏.json 第 1 行：文件不是 UTF-8 编码，请用 UTF-8 保存")},
+                    u"坏.json 第 1 行：JSON 格式有误：键名要用双引号 \" 括起来"},
+        BadFileCase{"emptyFile", "\n\n", u"坏.json 第 3 行：JSON 格式有误：文件是空的，应当是一个 { } 对象"},
+        BadFileCase{"notUtf8", "{\"hosts\": [\"\xC4\xE3\"]}", u"坏.json 第 1 行：文件不是 UTF-8 编码，请用 UTF-8 保存"},
         BadFileCase{"keyTwice", "{\"hosts\": [\"a.org\"],\n\"hosts\": [\"b.org\"], " + Chapter + "}",
-                    QStringLiteral("坏.json 第 2 行：JSON 格式有误：键“hosts”出现了两次")},
+                    u"坏.json 第 2 行：JSON 格式有误：键“hosts”出现了两次"},
         BadFileCase{"unknownKey", "{\"hosts\": [\"a.org\"],\n" + Chapter + ",\n\"chapters\": 1}",
-                    QStringLiteral("坏.json 第 3 行：站点规则里没有“chapters”这个键；可用的键是：hosts、signatures、"
-                                   "index、indexNextPage、chapter、chapterNextPage、replace、removeLinesContaining、"
-                                   "charset、download、caps")},
-        BadFileCase{
-            "misspeltIndexMarker",
-            "{\"hosts\": [\"a.org\"], \"index\": {\"listStart\": \"<dl>\", \"entryOpen\": \"<dd>\",\n"
-            "\"entryClose\": \"</dd>\", \"addressOpen\": \"href=\", \"addressClose\": \">\", "
-            "\"titleOpen\": \">\",\n\"titleClosing\": \"</a>\"}}",
-            QStringLiteral("坏.json 第 3 行：“index”里没有“titleClosing”这个键；可用的键是：listStart、entryOpen、"
-                           "entryClose、addressOpen、addressClose、titleOpen、titleClose")},
+                    u"坏.json 第 3 行：站点规则里没有“chapters”这个键；可用的键是：hosts、signatures、"
+                    "index、indexNextPage、chapter、chapterNextPage、replace、removeLinesContaining、"
+                    "charset、download、caps"},
+        BadFileCase{"misspeltIndexMarker",
+                    "{\"hosts\": [\"a.org\"], \"index\": {\"listStart\": \"<dl>\", \"entryOpen\": \"<dd>\",\n"
+                    "\"entryClose\": \"</dd>\", \"addressOpen\": \"href=\", \"addressClose\": \">\", "
+                    "\"titleOpen\": \">\",\n\"titleClosing\": \"</a>\"}}",
+                    u"坏.json 第 3 行：“index”里没有“titleClosing”这个键；可用的键是：listStart、entryOpen、"
+                    "entryClose、addressOpen、addressClose、titleOpen、titleClose"},
         BadFileCase{"missingMarker", "{\"hosts\": [\"a.org\"],\n\"chapter\": {\"start\": \"<p>\"}}",
-                    QStringLiteral("坏.json 第 2 行：“chapter”缺少标记“end”")},
+                    u"坏.json 第 2 行：“chapter”缺少标记“end”"},
         BadFileCase{"emptyMarker", "{\"hosts\": [\"a.org\"],\n\"chapter\": {\"start\": \"\",\n\"end\": \"</p>\"}}",
-                    QStringLiteral("坏.json 第 2 行：“start”是空的；标记必须是网页里确实出现的一段文字")},
+                    u"坏.json 第 2 行：“start”是空的；标记必须是网页里确实出现的一段文字"},
         BadFileCase{"markerNotText", "{\"hosts\": [\"a.org\"], \"chapter\": {\"start\": 1, \"end\": \"</p>\"}}",
-                    QStringLiteral("坏.json 第 1 行：“start”应当是一个用双引号括起来的字符串")},
-        BadFileCase{
-            "badRegex",
-            "{\"hosts\": [\"a.org\"], " + Chapter + ",\n\"replace\": [\n{\"uregex\": \"([a-z\", \"to\": \"\"}]}",
-            QStringLiteral("坏.json 第 3 行：正则表达式“([a-z”有误（第 6 个字符处，U_REGEX_MISSING_CLOSE_BRACKET）")},
-        BadFileCase{
-            "regexReplacementNamesMissingGroup",
-            "{\"hosts\": [\"a.org\"], " + Chapter + ",\n\"replace\": [{\"uregex\": \"a+\",\n\"to\": \"$1\"}]}",
-            QStringLiteral("坏.json 第 3 行：“to”里的“$1”有误（第 1 个字符处，U_INDEX_OUTOFBOUNDS_ERROR）；$1、$2 "
-                           "指正则表达式里的第几个括号，字面的 $ 要写成 \\\\$")},
-        BadFileCase{
-            "replacementWithBothKinds",
-            "{\"hosts\": [\"a.org\"], " + Chapter +
-                ",\n\"replace\": [{\"from\": \"a\", \"uregex\": \"b\", \"to\": \"\"}]}",
-            QStringLiteral("坏.json 第 2 行：replace 的每一项要么给“from”（原样的文字），要么给“uregex”（正则表达式），"
-                           "只能给其中一个")},
+                    u"坏.json 第 1 行：“start”应当是一个用双引号括起来的字符串"},
+        BadFileCase{"badRegex",
+                    "{\"hosts\": [\"a.org\"], " + Chapter +
+                        ",\n\"replace\": [\n{\"uregex\": \"([a-z\", \"to\": \"\"}]}",
+                    u"坏.json 第 3 行：正则表达式“([a-z”有误（第 6 个字符处，U_REGEX_MISSING_CLOSE_BRACKET）"},
+        BadFileCase{"regexReplacementNamesMissingGroup",
+                    "{\"hosts\": [\"a.org\"], " + Chapter + ",\n\"replace\": [{\"uregex\": \"a+\",\n\"to\": \"$1\"}]}",
+                    u"坏.json 第 3 行：“to”里的“$1”有误（第 1 个字符处，U_INDEX_OUTOFBOUNDS_ERROR）；$1、$2 "
+                    "指正则表达式里的第几个括号，字面的 $ 要写成 \\\\$"},
+        BadFileCase{"replacementWithBothKinds",
+                    "{\"hosts\": [\"a.org\"], " + Chapter +
+                        ",\n\"replace\": [{\"from\": \"a\", \"uregex\": \"b\", \"to\": \"\"}]}",
+                    u"坏.json 第 2 行：replace 的每一项要么给“from”（原样的文字），要么给“uregex”（正则表达式），"
+                    "只能给其中一个"},
         BadFileCase{"replacementWithoutTo",
                     "{\"hosts\": [\"a.org\"], " + Chapter + ",\n\"replace\": [{\"from\": \"a\"}]}",
-                    QStringLiteral("坏.json 第 2 行：replace 的这一项缺少“to”（替换成什么；删除就写 \"\"）")},
+                    u"坏.json 第 2 行：replace 的这一项缺少“to”（替换成什么；删除就写 \"\"）"},
         BadFileCase{"noHostsNorSignatures", "{\n" + Chapter + "}",
-                    QStringLiteral("坏.json 第 1 行：缺少“hosts”或“signatures”：不知道这套规则用于哪些网页")},
-        BadFileCase{
-            "neitherIndexNorChapter", "{\"hosts\": [\"a.org\"]}",
-            QStringLiteral("坏.json 第 1 行：缺少“index”（目录页的标记）或“chapter”（章节页的标记），至少要有一个")},
+                    u"坏.json 第 1 行：缺少“hosts”或“signatures”：不知道这套规则用于哪些网页"},
+        BadFileCase{"neitherIndexNorChapter", "{\"hosts\": [\"a.org\"]}",
+                    u"坏.json 第 1 行：缺少“index”（目录页的标记）或“chapter”（章节页的标记），至少要有一个"},
         BadFileCase{"replaceWithoutChapter",
                     "{\"hosts\": [\"a.org\"], \"index\": {\"listStart\": \"a\", \"entryOpen\": \"a\", \"entryClose\": "
                     "\"a\", \"addressOpen\": \"a\", \"addressClose\": \"a\", \"titleOpen\": \"a\", \"titleClose\": "
                     "\"a\"},\n\"removeLinesContaining\": [\"x\"]}",
-                    QStringLiteral("坏.json 第 2 行：“replace”和“removeLinesContaining”要和“chapter”一起用")},
+                    u"坏.json 第 2 行：“replace”和“removeLinesContaining”要和“chapter”一起用"},
         BadFileCase{"unknownCharset", "{\"hosts\": [\"a.org\"], " + Chapter + ",\n\"charset\": \"big5\"}",
-                    QStringLiteral("坏.json 第 2 行：“charset”只能是 \"utf-8\"、\"gbk\"、\"gb2312\" 或 \"gb18030\"")},
+                    u"坏.json 第 2 行：“charset”只能是 \"utf-8\"、\"gbk\"、\"gb2312\" 或 \"gb18030\""},
         BadFileCase{"charsetWithoutHosts", "{\"signatures\": [\"<p>\"], " + Chapter + ",\n\"charset\": \"gbk\"}",
-                    QStringLiteral("坏.json 第 2 行：“charset”要和“hosts”一起用：网页下载之前只能按网址认出站点")},
+                    u"坏.json 第 2 行：“charset”要和“hosts”一起用：网页下载之前只能按网址认出站点"},
         BadFileCase{"capNotAWholeNumber",
                     "{\"hosts\": [\"a.org\"], " + Chapter + ",\n\"caps\": {\"chapterPages\": 2.5}}",
-                    QStringLiteral("坏.json 第 2 行：“chapterPages”应当是 1 到 10000 之间的整数")},
+                    u"坏.json 第 2 行：“chapterPages”应当是 1 到 10000 之间的整数"},
         BadFileCase{"downloadNotAnObject", "{\"hosts\": [\"a.org\"], " + Chapter + ",\n\"download\": 2}",
-                    QStringLiteral("坏.json 第 2 行：“download”应当是一个 { } 对象")},
-        BadFileCase{
-            "downloadUnknownKey", "{\"hosts\": [\"a.org\"], " + Chapter + ",\n\"download\": {\n\"connection\": 2}}",
-            QStringLiteral("坏.json 第 3 行：“download”里没有“connection”这个键；可用的键是：connections、gapMs")},
+                    u"坏.json 第 2 行：“download”应当是一个 { } 对象"},
+        BadFileCase{"downloadUnknownKey",
+                    "{\"hosts\": [\"a.org\"], " + Chapter + ",\n\"download\": {\n\"connection\": 2}}",
+                    u"坏.json 第 3 行：“download”里没有“connection”这个键；可用的键是：connections、gapMs"},
         BadFileCase{"noConnections", "{\"hosts\": [\"a.org\"], " + Chapter + ",\n\"download\": {\"connections\": 0}}",
-                    QStringLiteral("坏.json 第 2 行：“connections”应当是 1 到 32 之间的整数")},
+                    u"坏.json 第 2 行：“connections”应当是 1 到 32 之间的整数"},
         BadFileCase{"tooManyConnections",
                     "{\"hosts\": [\"a.org\"], " + Chapter + ",\n\"download\": {\"connections\": 100}}",
-                    QStringLiteral("坏.json 第 2 行：“connections”应当是 1 到 32 之间的整数")},
+                    u"坏.json 第 2 行：“connections”应当是 1 到 32 之间的整数"},
         BadFileCase{"gapNotAPair", "{\"hosts\": [\"a.org\"], " + Chapter + ",\n\"download\": {\"gapMs\": 500}}",
-                    QStringLiteral("坏.json 第 2 行：“gapMs”应当是 [最短, 最长] 两个 0 到 60000 之间的整数（毫秒）")},
+                    u"坏.json 第 2 行：“gapMs”应当是 [最短, 最长] 两个 0 到 60000 之间的整数（毫秒）"},
         BadFileCase{"gapNegative", "{\"hosts\": [\"a.org\"], " + Chapter + ",\n\"download\": {\"gapMs\": [-1, 500]}}",
-                    QStringLiteral("坏.json 第 2 行：“gapMs”应当是 [最短, 最长] 两个 0 到 60000 之间的整数（毫秒）")},
+                    u"坏.json 第 2 行：“gapMs”应当是 [最短, 最长] 两个 0 到 60000 之间的整数（毫秒）"},
         BadFileCase{"gapOverAMinute",
                     "{\"hosts\": [\"a.org\"], " + Chapter + ",\n\"download\": {\"gapMs\": [500, 90000]}}",
-                    QStringLiteral("坏.json 第 2 行：“gapMs”应当是 [最短, 最长] 两个 0 到 60000 之间的整数（毫秒）")},
+                    u"坏.json 第 2 行：“gapMs”应当是 [最短, 最长] 两个 0 到 60000 之间的整数（毫秒）"},
         BadFileCase{"gapLeastAboveMost",
                     "{\"hosts\": [\"a.org\"], " + Chapter + ",\n\"download\": {\"gapMs\": [900, 500]}}",
-                    QStringLiteral("坏.json 第 2 行：“gapMs”的最短间隔 900 大于最长间隔 500")},
+                    u"坏.json 第 2 行：“gapMs”的最短间隔 900 大于最长间隔 500"},
         BadFileCase{"downloadWithoutHosts",
                     "{\"signatures\": [\"<p>\"], " + Chapter + ",\n\"download\": {\"connections\": 1}}",
-                    QStringLiteral("坏.json 第 2 行：“download”要和“hosts”一起用：下载时只能按网址认出站点")}),
+                    u"坏.json 第 2 行：“download”要和“hosts”一起用：下载时只能按网址认出站点"}),
     [](const testing::TestParamInfo<BadFileCase>& info) { return info.param.name; });
 
 } // namespace

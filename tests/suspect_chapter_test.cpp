@@ -1,6 +1,6 @@
 #include "parsing/chapter_paragraphs.h"
 #include "parsing/chapter_text.h"
-#include "parsing/layout_chapter.h"
+#include "parsing/chapter_by_rules.h"
 #include "parsing/page_title.h"
 #include "parsing/suspect_chapter.h"
 #include "tests/sample/sample_pages.h"
@@ -185,7 +185,6 @@ TEST(SuspectChapter, RatesOnFixturesAndOnRealChapters) {
         }
         kept.Keep(paragraphs, title);
     };
-    const std::vector<PageLayout> layouts(BuiltInLayouts().begin(), BuiltInLayouts().end());
     // Each of the sample site's three sites is a book of its own. The third repeats its texts every 8
     // chapters, which the classifier would rightly call doubles, so its first 8 are read.
     KeptChapters bookCon;
@@ -194,9 +193,9 @@ TEST(SuspectChapter, RatesOnFixturesAndOnRealChapters) {
     for (int n = 1; n <= SamplePages::DlSiteChapters; ++n) {
         const std::u16string title = U16(SamplePages::ChapterTitle(n));
         const std::u16string first = U16(SamplePages::BookConChapterPage(n, 4 + n % 9, "示例小说网"));
-        judge(bookCon, ChapterParagraphs(ExtractChapterText(first, title, layouts)), title, PageTitle(first));
+        judge(bookCon, ChapterParagraphs(ExtractChapterText(first, title)), title, PageTitle(first));
         const std::u16string second = U16(SamplePages::ContentChapterPage(n + 100, 3 + n % 7));
-        judge(content, ChapterParagraphs(ExtractChapterText(second, title, layouts)), title, PageTitle(second));
+        judge(content, ChapterParagraphs(ExtractChapterText(second, title)), title, PageTitle(second));
         if (n <= 8) {
             const std::u16string third = U16(SamplePages::DlChapterPage(n, 1));
             const std::u16string rest = U16(SamplePages::DlChapterPage(n, 2));

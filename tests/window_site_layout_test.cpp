@@ -1,8 +1,10 @@
+#include "sites/site_layouts.h"
 #include "tests/sample/sample_pages.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/window_harness.h"
 #include "window/site_layouts.h"
 
+#include <QDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -53,8 +55,8 @@ protected:
         server_.Serve("/showchapter/table.html", TableIndexPage(3, "/c/"), "text/html");
         server_.Start();
 
-        const SiteLayouts site = ReadSiteLayouts(QStringLiteral(READER_LAYOUTS_DIR));
-        ASSERT_EQ(site.faults, QStringList());
+        const Sites::SiteLayouts site = Sites::ReadSiteLayouts(READER_LAYOUTS_DIR);
+        ASSERT_TRUE(site.faults.empty());
         ReaderSettings settings = WindowHarness::TestSettings();
         settings.layouts = site.layouts;
         form_ = &harness_.Start(settings);
@@ -181,6 +183,24 @@ TEST_F(ThirdSite, ANewerChapterOpenWinsWhileALaterChapterPageLoads) {
     EXPECT_FALSE(text.contains(QStringLiteral("慢章")));
     EXPECT_EQ(form_->Label3->text(), QStringLiteral("本文章节内容标题：第一章"));
     EXPECT_TRUE(harness_.failures.isEmpty());
+}
+
+// The window's side of layout files: where they go, and one message for every fault of a start-up.
+TEST(LayoutFaults, AreShownInOneMessageNamingTheFolderAndNothingIsShownWithoutThem) {
+    const std::vector<std::u16string> faults{u"a.json 第 3 行：甲", u"b.json：index.entryOpen：乙"};
+    QStringList shown;
+    const auto show = [&](QWidget*, const QString& text) { shown.append(text); };
+    ReportLayoutFaults(faults, show, nullptr);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("a.json 第 3 行：甲\nb.json：index.entryOpen：乙")))
+        << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(QDir::toNativeSeparators(SiteLayoutsFolder()))) << shown[0].toStdString();
+    ReportLayoutFaults({}, show, nullptr);
+    EXPECT_EQ(shown.size(), 1);
+}
+
+TEST(LayoutFaults, TheFolderIsBesideReaderIni) {
+    EXPECT_TRUE(SiteLayoutsFolder().endsWith(QStringLiteral("/mozhou/layouts"))) << SiteLayoutsFolder().toStdString();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "window/form1.h"
 
 #include "retrieval/fetch_page_text.h"
+#include "sites/site_policy.h"
 #include "window/find_bar.h"
 #include "window/text_conversion.h"
 #include "window/widgets/entry_choice.h"
@@ -50,9 +51,7 @@ std::optional<MIYXMLHTTP::FetchedPage> Form1::FetchPage(const QString& address, 
                                                         const std::function<void()>& pump) {
     // A site whose layout names its charset is decoded as that, whatever its pages declare.
     MIYXMLHTTP::FetchOptions options = settings_.fetch;
-    if (const Module1::PageLayout* layout = Module1::LayoutForAddress(settings_.layouts, TextView(address))) {
-        options.charset = layout->charset;
-    }
+    options.charset = Sites::PolicyForAddress(settings_.layouts, TextView(address)).charset;
     return MIYXMLHTTP::FetchPageText(
         TextView(address),
         [&] {

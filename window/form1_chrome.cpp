@@ -2,6 +2,7 @@
 #include "window/form1.h"
 
 #include "parsing/failure.h"
+#include "window/failure_numbers.h"
 #include "window/widgets/twips.h"
 
 #include <QGuiApplication>

@@ -2,10 +2,10 @@
 #include "window/form1.h"
 
 #include "parsing/chapter_index.h"
-#include "parsing/layout_index.h"
 #include "parsing/page_title.h"
 #include "parsing/text_primitives.h"
 #include "retrieval/gradual_release.h"
+#include "sites/layout_index.h"
 #include "window/list_entries.h"
 #include "window/text_conversion.h"
 
@@ -56,7 +56,8 @@ bool Form1::OpenIndexPage(const OpenSequence::Token& open) {
     }
     indexAddress_ = ToQString(page->address); // after redirects: what its relative chapter addresses belong to
     ChapterListFill entries(*this, fill, open, seams_.pumpEvents);
-    const PageLayout* layout = ExtractChapterIndex(page->text, settings_.layouts, entries, page->address, pump);
+    const Sites::PageLayout* layout =
+        Sites::ExtractChapterIndex(page->text, settings_.layouts, entries, page->address, pump);
     // An index over several pages goes on growing the same list, the counter counting on.
     if (layout != nullptr && open.IsCurrent()) {
         MIYXMLHTTP::ReadFurtherIndexPages(*page, *layout, FetchPageAt(open, pump), entries);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "parsing/page_layout.h"
 #include "retrieval/download_options.h"
 #include "retrieval/fetch_options.h"
+#include "sites/page_layout.h"
 
 #include <QString>
 #include <QVariant>
@@ -63,7 +63,7 @@ struct ReaderSettings {
 
     MIYXMLHTTP::FetchOptions fetch;
     // The sites the reader can read: the built-in layouts, then the reader's own.
-    std::vector<Module1::PageLayout> layouts{Module1::BuiltInLayouts().begin(), Module1::BuiltInLayouts().end()};
+    std::vector<Sites::PageLayout> layouts{Sites::BuiltInLayouts().begin(), Sites::BuiltInLayouts().end()};
 
 private:
     static std::size_t Index(Setting key) { return static_cast<std::size_t>(key); }

@@ -1,5 +1,6 @@
 #include "window/reader_start.h"
 
+#include "sites/site_layouts.h"
 #include "window/download/book_downloads.h"
 #include "window/form1.h"
 #include "window/reader_application.h"
@@ -11,7 +12,7 @@ int StartReader(int& argc, char** argv, const std::function<int(Form1& window)>&
     ReaderApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral(READER_APP_ID));
     ReaderSettings settings = LoadReaderSettings();
-    SiteLayouts site = ReadSiteLayouts(SiteLayoutsFolder());
+    Sites::SiteLayouts site = Sites::ReadSiteLayouts(SiteLayoutsFolder().toStdU16String());
     settings.layouts = std::move(site.layouts);
     Form1 window(std::move(settings));
     new BookDownloads(window); // the chapter list's 下载全书… and Ctrl+S; the window owns it

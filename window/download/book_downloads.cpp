@@ -1,7 +1,8 @@
 #include "window/download/book_downloads.h"
 
-#include "parsing/page_layout.h"
 #include "retrieval/address.h"
+#include "sites/layout_chapter.h"
+#include "sites/site_policy.h"
 #include "window/download/book_download_job.h"
 #include "window/download/download_settings.h"
 #include "window/download/transfer_loop.h"
@@ -30,27 +31,9 @@ BookDownloads::BookDownloads(Form1& form) : QObject(&form), form_(form), menu_(n
     setObjectName(QStringLiteral("BookDownloads"));
     options = DownloadOptionsFrom(form.Settings());
     // The window's site layouts read the chapter pages, also those that go on over several pages.
-    const std::vector<Module1::PageLayout>& layouts = form.Settings().layouts;
-    pageRule = Module1::LayoutChapterPages(layouts);
-    // A site whose layout names its charset is decoded as that, whatever its pages declare.
-    options.charsetFor = [&layouts](std::u16string_view address) {
-        const Module1::PageLayout* layout = Module1::LayoutForAddress(layouts, address);
-        return layout != nullptr ? layout->charset : std::string();
-    };
-    // A layout may ask for fewer connections or a longer gap for its site; reader.ini's values stay the rest.
-    options.siteLimits = [&layouts](std::u16string_view address, MIYXMLHTTP::HostLimits& limits) {
-        const Module1::PageLayout* layout = Module1::LayoutForAddress(layouts, address);
-        if (layout == nullptr) {
-            return;
-        }
-        if (layout->download.connections) {
-            limits.connections = *layout->download.connections;
-        }
-        if (layout->download.gapMs) {
-            limits.pacingMinMs = layout->download.gapMs->first;
-            limits.pacingMaxMs = layout->download.gapMs->second;
-        }
-    };
+    const std::vector<Sites::PageLayout>& layouts = form.Settings().layouts;
+    pageRule = Sites::LayoutChapterPages(layouts);
+    options.sitePolicy = [&layouts](std::u16string_view address) { return Sites::PolicyForAddress(layouts, address); };
     cacheRoot = std::filesystem::path(
         (QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/books")).toStdString());
     showMessage = [](QWidget* parent, const QString& text) {

@@ -1,4 +1,4 @@
-#include "window/json_with_lines.h"
+#include "sites/json_with_lines.h"
 
 namespace {
 

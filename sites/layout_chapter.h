@@ -1,26 +1,29 @@
 #pragma once
 
-#include "parsing/page_layout.h"
+#include "parsing/chapter_page_rule.h"
+#include "sites/page_layout.h"
 
 #include <span>
 #include <string>
 #include <string_view>
 
-namespace Module1 {
+namespace Sites {
+
+// Whether a layout reads this page as a chapter: it has chapter rules, and the page's host or one of
+// its signatures says so.
+bool AppliesToChapter(const PageLayout& layout, std::u16string_view page, std::u16string_view address);
 
 // The layout whose chapter rules read a chapter page, or nullptr. Built-ins are tested first and the
 // last one that matches wins, as the reader always has; otherwise the first other layout that applies.
 const PageLayout* ChapterLayoutFor(std::u16string_view page, std::span<const PageLayout> layouts,
                                    std::u16string_view address = {});
 
-// The chapter text of one page under a layout: "\r\n" + title + "\r\n" + the cleaned body.
-std::u16string ChapterPageText(std::u16string_view page, std::u16string_view chapterTitle, const ChapterRules& rules);
-// A later page of a multi-page chapter: its cleaned body alone.
-std::u16string ChapterContinuationText(std::u16string_view page, const ChapterRules& rules);
-
 // The reading text of a chapter page; empty when no layout reads it.
 std::u16string ExtractChapterText(std::u16string_view page, std::u16string_view chapterTitle,
                                   std::span<const PageLayout> layouts, std::u16string_view address = {});
+
+// The address of the chapter's next page as the page writes it; empty when the layout gives none.
+std::u16string ChapterNextPage(std::u16string_view page, const PageLayout& layout);
 
 // A chapter read page by page: the first page picks the layout, and every later page adds its body on
 // a line of its own. The caller fetches NextPage() (resolved against the page it came from) and hands
@@ -45,4 +48,9 @@ private:
     std::u16string nextPage_;
 };
 
-} // namespace Module1
+// The site layouts, the reader's own files among them: the layout that reads the page gives the text
+// (its first page without the title lines, a later page its body alone), the next page's address by its
+// chapterNextPage markers, and its chapterPageCap. The layouts must outlive the rule.
+Module1::ChapterPageRule LayoutChapterPages(std::span<const PageLayout> layouts);
+
+} // namespace Sites

@@ -1,18 +1,20 @@
-#include "window/layout_file.h"
+#include "sites/layout_file.h"
 
-#include "window/json_with_lines.h"
-#include "window/text_conversion.h"
+#include "sites/json_with_lines.h"
 
 #include <QStringDecoder>
+#include <QStringList>
 
 #include <functional>
 #include <initializer_list>
 #include <optional>
 #include <utility>
 
-using Module1::PageLayout;
+namespace Sites {
 
 namespace {
+
+std::u16string ToText(const QString& text) { return text.toStdU16String(); }
 
 using Kind = JsonValue::Kind;
 
@@ -138,8 +140,8 @@ public:
         return std::pair{least, most};
     }
 
-    Module1::DownloadLimits Download(const JsonValue& value) {
-        Module1::DownloadLimits limits;
+    DownloadLimits Download(const JsonValue& value) {
+        DownloadLimits limits;
         if (!IsObject(value, QStringLiteral("download"))) {
             return limits;
         }
@@ -340,11 +342,11 @@ private:
 
 } // namespace
 
-LayoutFileResult ReadLayoutFile(const QString& fileName, const QByteArray& bytes) {
+LayoutFileResult ReadLayoutFile(std::u16string_view fileName, std::string_view bytes) {
     LayoutFileResult result;
-    LayoutChecker checker(fileName);
+    LayoutChecker checker(QString::fromUtf16(fileName.data(), static_cast<qsizetype>(fileName.size())));
     QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder(bytes);
+    QString text = decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
     if (decoder.hasError()) {
         checker.Fault(1, QStringLiteral("文件不是 UTF-8 编码，请用 UTF-8 保存"));
     } else {
@@ -359,6 +361,10 @@ LayoutFileResult ReadLayoutFile(const QString& fileName, const QByteArray& bytes
             result.layout = checker.Layout(*root);
         }
     }
-    result.faults = checker.faults;
+    for (const QString& fault : checker.faults) {
+        result.faults.push_back(ToText(fault));
+    }
     return result;
 }
+
+} // namespace Sites

@@ -1,8 +1,16 @@
-#include "parsing/layout_index.h"
+#include "sites/layout_index.h"
 
+#include "parsing/next_page.h"
 #include "parsing/text_primitives.h"
+#include "sites/host_match.h"
 
-namespace Module1 {
+#include <algorithm>
+
+namespace Sites {
+
+using Module1::Find;
+using Module1::MarkerSet;
+using Module1::Position;
 
 namespace {
 
@@ -15,8 +23,18 @@ bool ScanCountsAnEntry(std::u16string_view page, const MarkerSet& markers) {
 
 } // namespace
 
+bool AppliesToIndex(const PageLayout& layout, std::u16string_view page, std::u16string_view address,
+                    const Module1::SearchBreak& pause) {
+    return layout.index && (LayoutCoversHost(layout, address) ||
+                            std::any_of(layout.indexSignatures.begin(), layout.indexSignatures.end(),
+                                        [&](const std::u16string& signature) {
+                                            return Module1::HoldsSignature(page, signature, pause);
+                                        }));
+}
+
 const PageLayout* ExtractChapterIndex(std::u16string_view page, std::span<const PageLayout> layouts,
-                                      ChapterListSink& sink, std::u16string_view address, const SearchBreak& pause) {
+                                      Module1::ChapterListSink& sink, std::u16string_view address,
+                                      const Module1::SearchBreak& pause) {
     const PageLayout* scanned = nullptr;
     bool counted = false;
     for (const PageLayout& layout : layouts) {
@@ -29,7 +47,7 @@ const PageLayout* ExtractChapterIndex(std::u16string_view page, std::span<const 
         }
         const MarkerSet markers = layout.index->Markers();
         counted = counted || ScanCountsAnEntry(page, markers);
-        ExtractChapterIndex(page, markers, sink);
+        Module1::ExtractChapterIndex(page, markers, sink);
         scanned = &layout;
     }
     // The reader's own layouts read only what the built-ins could not, so every page the built-ins
@@ -40,7 +58,7 @@ const PageLayout* ExtractChapterIndex(std::u16string_view page, std::span<const 
     for (const PageLayout& layout : layouts) {
         if (!layout.builtIn && AppliesToIndex(layout, page, address, pause)) {
             if (sink.WantsMore()) {
-                ExtractChapterIndex(page, layout.index->Markers(), sink);
+                Module1::ExtractChapterIndex(page, layout.index->Markers(), sink);
             }
             return &layout;
         }
@@ -48,4 +66,8 @@ const PageLayout* ExtractChapterIndex(std::u16string_view page, std::span<const 
     return scanned;
 }
 
-} // namespace Module1
+std::u16string IndexNextPage(std::u16string_view page, const PageLayout& layout) {
+    return layout.indexNextPage ? Module1::NextPageAddress(page, *layout.indexNextPage) : std::u16string();
+}
+
+} // namespace Sites

@@ -1,7 +1,6 @@
-#include "parsing/layout_chapter.h"
+#include "parsing/chapter_by_rules.h"
 
 #include "parsing/markup_cleanup.h"
-#include "parsing/next_page.h"
 #include "parsing/text_between.h"
 #include "parsing/text_primitives.h"
 
@@ -109,26 +108,6 @@ std::u16string CleanBody(std::u16string_view body, std::u16string_view watermark
 
 } // namespace
 
-const PageLayout* ChapterLayoutFor(std::u16string_view page, std::span<const PageLayout> layouts,
-                                   std::u16string_view address) {
-    const PageLayout* chosen = nullptr;
-    for (const PageLayout& layout : layouts) {
-        // A page of both built-in layouts is read by the later one.
-        if (layout.builtIn && AppliesToChapter(layout, page, address)) {
-            chosen = &layout;
-        }
-    }
-    if (chosen != nullptr) {
-        return chosen;
-    }
-    for (const PageLayout& layout : layouts) {
-        if (!layout.builtIn && AppliesToChapter(layout, page, address)) {
-            return &layout;
-        }
-    }
-    return nullptr;
-}
-
 std::u16string ChapterPageText(std::u16string_view page, std::u16string_view chapterTitle, const ChapterRules& rules) {
     const std::u16string_view watermark = WatermarkText(page, rules);
     std::u16string lines = TitleLinesFor(chapterTitle);
@@ -142,36 +121,6 @@ std::u16string ChapterPageText(std::u16string_view page, std::u16string_view cha
 
 std::u16string ChapterContinuationText(std::u16string_view page, const ChapterRules& rules) {
     return CleanBody(Body(page, rules), WatermarkText(page, rules), rules);
-}
-
-std::u16string ExtractChapterText(std::u16string_view page, std::u16string_view chapterTitle,
-                                  std::span<const PageLayout> layouts, std::u16string_view address) {
-    const PageLayout* layout = ChapterLayoutFor(page, layouts, address);
-    return layout != nullptr ? ChapterPageText(page, chapterTitle, *layout->chapter) : std::u16string();
-}
-
-ChapterReading::ChapterReading(std::u16string_view firstPage, std::u16string_view chapterTitle,
-                               std::span<const PageLayout> layouts, std::u16string_view address)
-    : layout_(ChapterLayoutFor(firstPage, layouts, address)) {
-    if (layout_ != nullptr) {
-        text_ = ChapterPageText(firstPage, chapterTitle, *layout_->chapter);
-        nextPage_ = ChapterNextPage(firstPage, *layout_);
-    }
-}
-
-bool ChapterReading::AddPage(std::u16string_view page) {
-    nextPage_.clear();
-    if (layout_ == nullptr || Find(1, page, layout_->chapter->start) == 0) {
-        return false;
-    }
-    const std::u16string part = ChapterContinuationText(page, *layout_->chapter);
-    // Each page's text starts on a line of its own.
-    if (!part.empty() && !text_.empty() && text_.back() != u'\n' && part.front() != u'\r' && part.front() != u'\n') {
-        text_.append(LineBreak);
-    }
-    text_.append(part);
-    nextPage_ = ChapterNextPage(page, *layout_);
-    return true;
 }
 
 } // namespace Module1

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "sites/page_layout.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace Sites {
+
+// What the reader knows of a page's site before it fetches the page: the reader's own layout whose
+// hosts name the address, the charset its pages are decoded as, and how politely a download treats it.
+struct SitePolicy {
+    const PageLayout* layout = nullptr; // nullptr: no layout file names this host
+    std::string charset;                // empty: the page's own declaration decides
+    DownloadLimits download;            // what is not set keeps the reader's defaults
+};
+
+// The one answer to "how is the page at this address fetched": every fetch and every download asks it.
+// The first of the reader's own layouts that names the address's host decides; the built-ins name no host.
+SitePolicy PolicyForAddress(std::span<const PageLayout> layouts, std::u16string_view address);
+
+} // namespace Sites

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <cstdint>
+
+// The window's own failures (see parsing/failure_numbers.h for the whole range).
+namespace FailureNumber {
+// The web browser for the home page could not be started.
+inline constexpr int32_t BrowserLaunch = 1950;
+} // namespace FailureNumber
