@@ -144,8 +144,8 @@ private:
             if (!String(key)) {
                 return false;
             }
-            for (const auto& member : value.members) {
-                if (member.first == key) {
+            for (const QString& earlier : value.keys) {
+                if (earlier == key) {
                     line_ = keyLine;
                     Fail(QStringLiteral("键“%1”出现了两次").arg(key));
                     return false;
@@ -161,7 +161,8 @@ private:
             if (!member) {
                 return false;
             }
-            value.members.emplace_back(std::move(key), std::move(*member));
+            value.keys.push_back(std::move(key));
+            value.members.push_back(std::move(*member));
             value.keyLines.push_back(keyLine);
             return true;
         });
@@ -284,9 +285,9 @@ private:
 } // namespace
 
 const JsonValue* JsonValue::Member(const QString& key) const {
-    for (const auto& member : members) {
-        if (member.first == key) {
-            return &member.second;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == key) {
+            return &members[i];
         }
     }
     return nullptr;

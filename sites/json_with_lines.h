@@ -16,9 +16,10 @@ struct JsonValue {
     bool boolean = false;
     double number = 0;
     QString text;
-    std::vector<JsonValue> items;                       // an array's
-    std::vector<std::pair<QString, JsonValue>> members; // an object's, in file order
-    std::vector<int> keyLines;                          // the line of each member's key
+    std::vector<JsonValue> items;   // an array's
+    std::vector<QString> keys;      // an object's, in file order
+    std::vector<JsonValue> members; // the value of each key
+    std::vector<int> keyLines;      // the line of each member's key
 
     const JsonValue* Member(const QString& key) const;
 };

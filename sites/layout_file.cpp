@@ -35,7 +35,8 @@ public:
     void Members(const JsonValue& object, const QString& where,
                  std::initializer_list<std::pair<const char16_t*, std::function<void(const JsonValue&, int)>>> known) {
         for (std::size_t i = 0; i < object.members.size(); ++i) {
-            const auto& [key, value] = object.members[i];
+            const QString& key = object.keys[i];
+            const JsonValue& value = object.members[i];
             bool found = false;
             for (const auto& [name, read] : known) {
                 if (key == QString::fromUtf16(name)) {
