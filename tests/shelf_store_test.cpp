@@ -1,6 +1,6 @@
 #include "parsing/failure.h"
-#include "shelf/failure_numbers.h"
 #include "shelf/database.h"
+#include "shelf/failure_numbers.h"
 #include "shelf/schema.h"
 #include "shelf/store_opening.h"
 #include "tests/shelf_test_folder.h"

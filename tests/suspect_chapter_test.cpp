@@ -1,6 +1,6 @@
+#include "parsing/chapter_by_rules.h"
 #include "parsing/chapter_paragraphs.h"
 #include "parsing/chapter_text.h"
-#include "parsing/chapter_by_rules.h"
 #include "parsing/page_title.h"
 #include "parsing/suspect_chapter.h"
 #include "tests/sample/sample_pages.h"
