@@ -112,34 +112,17 @@ done
 if echo "$names" | grep -E -- '-dev$'; then
     fail "Depends names a development package: $depends"
 fi
-# The version this machine holds of a package: its own, when installed, or the one an installed
-# package provides it at, as libqt6core6 provides qt6-base-abi. Fails when neither holds it.
+# Qt's private API ties the package to the exact Qt it was built with (qt6-base-abi), so that any Qt
+# update would break the installed reader.
+if echo "$names" | grep -x 'qt6-base-abi'; then
+    fail "Depends holds qt6-base-abi, so the reader uses Qt's private API: $depends"
+fi
+# The version this machine holds of a package, when it is installed.
 held_version() {
     local status
     status=$(dpkg-query -W -f='${Status} ${Version}\n' "$1" 2>/dev/null | head -n 1)
-    if [[ $status == "install ok installed "* ]]; then
-        echo "${status##* }"
-        return 0
-    fi
-    # awk reads to the end: leaving early would fail dpkg-query, and with it the pipe, on SIGPIPE.
-    dpkg-query -W -f='${Status}\t${Provides}\n' 2>/dev/null | awk -F'\t' -v name="$1" '
-        !found && $1 == "install ok installed" {
-            n = split($2, provided, /, */)
-            for (i = 1; i <= n; i++) {
-                split(provided[i], word, " ")
-                if (word[1] == name) {
-                    version = ""
-                    if (match(provided[i], /\(= *[^)]+\)/)) {
-                        version = substr(provided[i], RSTART + 2, RLENGTH - 3)
-                        gsub(/ /, "", version)
-                    }
-                    print version
-                    found = 1
-                    break
-                }
-            }
-        }
-        END { exit !found }'
+    [[ $status == "install ok installed "* ]] || return 1
+    echo "${status##* }"
 }
 
 # Every dependency is a package this machine holds at a version that satisfies it, so none is misspelt

@@ -1,83 +1,130 @@
 #include "window/event_pump.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <ostream>
+
 namespace {
 
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr QEvent::Type Plain = QEvent::User;
+constexpr QEvent::Type PostsFollowUp = QEvent::Type(QEvent::User + 1);
+constexpr QEvent::Type FollowUp = QEvent::Type(QEvent::User + 2);
+
 struct Receiver : QObject {
-    int received = 0;
-    int followUps = 0;
+    bool handled = false;
+    Clock::time_point* since = nullptr; // moved on when a follow-up is posted
     bool event(QEvent* e) override {
-        if (e->type() == QEvent::User) {
-            ++received;
+        if (e->type() == PostsFollowUp) {
+            // Posted while the pump is handling events, as a queued signal's slot may.
+            QCoreApplication::postEvent(this, new QEvent(FollowUp));
+            *since = Clock::now();
             return true;
         }
-        // Posts a follow-up while the pump is handling it, as a queued signal's slot may.
-        if (e->type() == QEvent::Type(QEvent::User + 1)) {
-            QCoreApplication::postEvent(this, new QEvent(QEvent::Type(QEvent::User + 2)));
-            return true;
-        }
-        if (e->type() == QEvent::Type(QEvent::User + 2)) {
-            ++followUps;
+        if (e->type() == Plain || e->type() == FollowUp) {
+            handled = true;
             return true;
         }
         return QObject::event(e);
     }
-    int timersFired = 0;
-    void timerEvent(QTimerEvent*) override { ++timersFired; }
+    void timerEvent(QTimerEvent* e) override {
+        killTimer(e->timerId());
+        handled = true;
+    }
 };
 
-// The pump skips asking the system only when nothing can be pending: whatever arrives between two
-// pumps a few microseconds apart is handled by the second.
-TEST(EventPump, whatIsPendingIsHandledByTheNextPumpHoweverSoon) {
-    Receiver receiver;
-    for (int round = 0; round < 1000; ++round) {
-        PumpPendingEvents();
-        PumpPendingEvents(); // nothing pending: the system need not be asked
-        QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
-        PumpPendingEvents();
-        ASSERT_EQ(receiver.received, round + 1) << "a posted event waited";
-    }
+// Something the pump must handle, made pending from a moment the case returns.
+struct Pending {
+    const char* name;
+    std::function<Clock::time_point(Receiver&)> arrange;
+};
 
-    // An event posted by another's handler waits for no later wake-up.
-    for (int round = 0; round < 100; ++round) {
-        QCoreApplication::postEvent(&receiver, new QEvent(QEvent::Type(QEvent::User + 1)));
-        PumpPendingEvents();
-        PumpPendingEvents();
-        ASSERT_EQ(receiver.followUps, round + 1) << "a follow-up event waited";
-    }
+void PrintTo(const Pending& pending, std::ostream* out) { *out << pending.name; }
 
-    bool fired = false;
-    QTimer::singleShot(0, [&] { fired = true; });
-    PumpPendingEvents();
-    EXPECT_TRUE(fired) << "a due timer waited";
+int socketPair[2] = {-1, -1};
 
-    // A timer due at once wakes nothing: only the pump's own look at the timers finds it, within the
-    // clock tick in which the system was last asked.
-    for (int round = 0; round < 100; ++round) {
-        PumpPendingEvents();
-        const int id = receiver.startTimer(0);
-        PumpPendingEvents();
-        receiver.killTimer(id);
-        ASSERT_EQ(receiver.timersFired, round + 1) << "a due timer waited";
-    }
+const Pending pendingKinds[] = {
+    {"postedEvent",
+     [](Receiver& r) {
+         QCoreApplication::postEvent(&r, new QEvent(Plain));
+         return Clock::now();
+     }},
+    {"eventPostedByAnotherEventsHandler",
+     [](Receiver& r) {
+         QCoreApplication::postEvent(&r, new QEvent(PostsFollowUp));
+         return Clock::now();
+     }},
+    // A timer due at once wakes nothing: the pump must look at the timers of its own accord.
+    {"timerDueAtOnce",
+     [](Receiver& r) {
+         r.startTimer(0);
+         return Clock::now();
+     }},
+    {"preciseTimerDueIn2ms",
+     [](Receiver& r) {
+         QTimer::singleShot(2, Qt::PreciseTimer, &r, [&r] { r.handled = true; });
+         return Clock::now() + 2ms;
+     }},
+    // The transfer engine's sockets are watched this way while the window pumps.
+    {"socketBecameReadable",
+     [](Receiver& r) {
+         char byte = 0;
+         while (read(socketPair[0], &byte, 1) == 1) {
+         }
+         auto* notifier = new QSocketNotifier(socketPair[0], QSocketNotifier::Read, &r);
+         QObject::connect(notifier, &QSocketNotifier::activated, &r, [&r, notifier] {
+             notifier->setEnabled(false);
+             r.handled = true;
+         });
+         EXPECT_EQ(write(socketPair[1], "x", 1), 1);
+         return Clock::now();
+     }},
+};
 
-    // A timer not yet due fires on time however fast the pumps come.
-    fired = false;
-    QElapsedTimer clock;
-    clock.start();
-    QTimer::singleShot(5, Qt::PreciseTimer, [&] { fired = true; });
-    while (!fired && clock.elapsed() < 1000) {
-        PumpPendingEvents();
+class EventPump : public testing::TestWithParam<Pending> {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, socketPair), 0); }
+    static void TearDownTestSuite() {
+        close(socketPair[0]);
+        close(socketPair[1]);
     }
-    EXPECT_TRUE(fired);
-    EXPECT_LT(clock.elapsed(), 20) << "a 5 ms timer fired late";
+};
+
+// However fast the pumps come, whatever is pending is handled within a millisecond: every pump that
+// starts that long after it became pending must find it done. Many rounds, so that it becomes pending
+// at every moment of the pump's rhythm.
+TEST_P(EventPump, handlesWhatIsPendingWithinAMillisecondHoweverFastItIsCalled) {
+    for (int round = 0; round < 200; ++round) {
+        Receiver receiver;
+        Clock::time_point since;
+        receiver.since = &since;
+        PumpPendingEvents();
+        since = GetParam().arrange(receiver);
+        for (;;) {
+            const Clock::time_point start = Clock::now();
+            PumpPendingEvents();
+            if (receiver.handled) {
+                break;
+            }
+            ASSERT_LT(start - since, 1ms) << "still pending in round " << round;
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(, EventPump, testing::ValuesIn(pendingKinds),
+                         [](const testing::TestParamInfo<Pending>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QTest>
+// No public way switches accessibility on: QAccessible::setActive only tells Qt's observers, and the
+// platform's switch, reached through QGuiApplicationPrivate, is what a screen reader's arrival flips.
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>

@@ -1,9 +1,9 @@
 #pragma once
 
 // Handles every pending event of the window's thread and returns, as QCoreApplication::processEvents
-// does. The list fill calls it after every entry, a million times for a million entries, and each
-// call of processEvents asks the system with a poll even when nothing is pending, which here cost
-// about a microsecond, more than the scan of the entry. This asks the system only when the
-// dispatcher has been woken (window-system events and posted events wake it), an event is posted, a
-// socket is watched, a timer is due, or a millisecond has passed since it last did.
+// does, within a millisecond of the event's arrival. The list fill calls it after every entry, and
+// processEvents asks the system with a poll each time even when nothing is pending, which costs more
+// than the scan of an entry; Qt's public API cannot tell beforehand whether anything is pending. So
+// the system is asked only once half a millisecond has passed since it last was, which leaves a
+// posted event, a due timer, a ready socket or a window-system event waiting no longer than that.
 void PumpPendingEvents();
