@@ -1,6 +1,6 @@
-// The converter in use for each charset against the other candidate, on the same 2 MB bodies:
-// GB18030 (which the gbk and gb2312 labels decode as) with iconv and UTF-8 with ICU, each the faster
-// of the two.
+// The converter in use for each job against the other candidate, on the same 2 MB bodies: pages in
+// GB18030 (which the gbk and gb2312 labels decode as) and in UTF-8 decoded to UTF-16, and a book's
+// UTF-8 text encoded to GB18030. retrieval/charset.h says which converter does which job, and why.
 #include "bench/ratio_reporter.h"
 #include "retrieval/charset.h"
 #include "tests/sample/sample_pages.h"
@@ -53,6 +53,21 @@ std::u16string IconvUtf8(const std::string& body) {
     return out;
 }
 
+std::string IcuEncodeGb18030(const std::string& utf8) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::string out(utf8.size() * 2 + 4, '\0');
+    const int32_t length = ucnv_convert("gb18030", "utf-8", out.data(), static_cast<int32_t>(out.size()), utf8.data(),
+                                        static_cast<int32_t>(utf8.size()), &status);
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
+std::string InUseEncodeGb18030(const std::string& utf8) {
+    std::string out;
+    MIYXMLHTTP::Gb18030Encoder().Append(out, utf8);
+    return out;
+}
+
 // Decodes the body once per iteration with the given converter.
 template <typename Decode> void DecodeLoop(benchmark::State& state, const std::string& body, Decode decode) {
     for (auto _ : state) {
@@ -72,19 +87,27 @@ void BM_InUseUtf8(benchmark::State& state) {
 }
 void BM_IconvUtf8(benchmark::State& state) { DecodeLoop(state, Utf8Body(), IconvUtf8); }
 
+void BM_InUseEncodeGb18030(benchmark::State& state) { DecodeLoop(state, Utf8Body(), InUseEncodeGb18030); }
+void BM_IcuEncodeGb18030(benchmark::State& state) { DecodeLoop(state, Utf8Body(), IcuEncodeGb18030); }
+
 BENCHMARK(BM_InUseGb18030);
 BENCHMARK(BM_IcuGb18030);
 BENCHMARK(BM_InUseUtf8);
 BENCHMARK(BM_IconvUtf8);
+BENCHMARK(BM_InUseEncodeGb18030);
+BENCHMARK(BM_IcuEncodeGb18030);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // At most 1: the converter in use is the faster one.
+    // At most 1: the converter in use is the faster one, where both decode alike.
     return RunAndPrintRatios(
         argc, argv,
         {
-            {"decode 2 MB GBK as GB18030: in use (iconv) / ICU", "BM_InUseGb18030", "BM_IcuGb18030", 1.0},
+            // ICU is faster here, but its GB18030 table (ICU 72) decodes 24 GBK codes to private-use
+            // characters where GB18030-2022 and browsers have real ones; iconv's has them. No target.
+            {"decode 2 MB GBK as GB18030: in use (iconv) / ICU 72", "BM_InUseGb18030", "BM_IcuGb18030", 0},
             {"decode 2 MB UTF-8: in use (ICU) / iconv", "BM_InUseUtf8", "BM_IconvUtf8", 1.0},
+            {"encode 2 MB UTF-8 as GB18030: in use (iconv) / ICU", "BM_InUseEncodeGb18030", "BM_IcuEncodeGb18030", 1.0},
         });
 }

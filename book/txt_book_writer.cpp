@@ -3,13 +3,13 @@
 #include "book/failure_numbers.h"
 #include "book/save_failure.h"
 #include "parsing/failure.h"
+#include "retrieval/charset.h"
 #include "retrieval/utf.h"
 
 #include <QSaveFile>
 
-#include <iconv.h>
-
 #include <cerrno>
+#include <optional>
 
 namespace {
 
@@ -53,49 +53,32 @@ private:
     QSaveFile file_;
 };
 
-// The text goes out in UTF-8 as it is, or through iconv into GB18030, which holds every character.
+// The text goes out in UTF-8 as it is, or into GB18030, which holds every character.
 class TxtOut {
 public:
     TxtOut(TxtFile& file, TxtEncoding encoding) : file_(file) {
         if (encoding == TxtEncoding::Gb18030) {
-            converter_ = ::iconv_open("GB18030", "UTF-8");
-            if (converter_ == reinterpret_cast<iconv_t>(-1)) {
+            try {
+                encoder_.emplace();
+            } catch (const Failure&) {
                 throw Failure(FailureNumber::WriteFailed, "书没有保存：系统不支持 GB18030 编码。");
             }
-            converted_.resize(64 * 1024);
         }
     }
-    ~TxtOut() {
-        if (converter_ != reinterpret_cast<iconv_t>(-1)) {
-            ::iconv_close(converter_);
-        }
-    }
-    TxtOut(const TxtOut&) = delete;
-    TxtOut& operator=(const TxtOut&) = delete;
 
     void Put(std::string_view utf8) {
-        if (converter_ == reinterpret_cast<iconv_t>(-1)) {
+        if (!encoder_) {
             file_.Write(utf8);
             return;
         }
-        char* in = const_cast<char*>(utf8.data());
-        std::size_t inLeft = utf8.size();
-        while (inLeft > 0) {
-            char* out = converted_.data();
-            std::size_t outLeft = converted_.size();
-            const std::size_t result = ::iconv(converter_, &in, &inLeft, &out, &outLeft);
-            file_.Write(std::string_view(converted_.data(), converted_.size() - outLeft));
-            if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-                // Only malformed UTF-8 gets here, and the cache holds none: skip the byte rather than stop.
-                ++in;
-                --inLeft;
-            }
-        }
+        converted_.clear();
+        encoder_->Append(converted_, utf8);
+        file_.Write(converted_);
     }
 
 private:
     TxtFile& file_;
-    iconv_t converter_ = reinterpret_cast<iconv_t>(-1);
+    std::optional<MIYXMLHTTP::Gb18030Encoder> encoder_;
     std::string converted_;
 };
 

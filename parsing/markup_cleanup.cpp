@@ -7,8 +7,6 @@
 #include <iterator>
 #include <string>
 
-#include <unicode/ucnv.h>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -64,27 +62,15 @@ std::u16string_view Encoded(char32_t c, std::array<char16_t, 2>& units) {
 }
 
 // What a numeric reference to 0x80-0x9F shows, as browsers read it: the windows-1252 character of
-// that byte ("&#150;" is "–"), which pages that were once in that charset meant. The table is ICU's
-// own windows-1252 converter, which leaves the five bytes it lacks as the control characters.
+// that byte ("&#150;" is "–"), which pages that were once in that charset meant. This is the HTML
+// standard's own table, a fixed list rather than a converter; the five bytes windows-1252 lacks stay.
 char32_t Windows1252(char32_t c1Control) {
-    static const std::array<char16_t, 32> table = [] {
-        std::array<char16_t, 32> characters{};
-        UErrorCode status = U_ZERO_ERROR;
-        UConverter* converter = ucnv_open("windows-1252", &status);
-        for (std::size_t i = 0; i < characters.size(); ++i) {
-            const char byte = static_cast<char>(0x80 + i);
-            UErrorCode converted = U_ZERO_ERROR;
-            UChar unit = 0;
-            if (U_SUCCESS(status) && ucnv_toUChars(converter, &unit, 1, &byte, 1, &converted) == 1 &&
-                U_SUCCESS(converted)) {
-                characters[i] = static_cast<char16_t>(unit);
-            } else {
-                characters[i] = static_cast<char16_t>(0x80 + i); // no converter: the code point as written
-            }
-        }
-        ucnv_close(converter);
-        return characters;
-    }();
+    static constexpr std::array<char16_t, 32> table{
+        u'\u20AC', u'\u0081', u'\u201A', u'\u0192', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
+        u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', u'\u008D', u'\u017D', u'\u008F',
+        u'\u0090', u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
+        u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', u'\u009D', u'\u017E', u'\u0178',
+    };
     return table[c1Control - 0x80];
 }
 

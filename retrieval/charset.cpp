@@ -120,7 +120,7 @@ Declarations DeclaredCharsets(std::string_view text) {
 
 const char* NativeUtf16() { return std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE"; }
 
-// GB18030 through iconv, the faster of the two converters for it (bench/decode_bench.cpp).
+// GB18030 through iconv, for its table (see charset.h).
 class Gb18030Decoder {
 public:
     Gb18030Decoder() : handle_(iconv_open(NativeUtf16(), "GB18030")) {
@@ -194,6 +194,33 @@ Charset ChooseCharset(std::string_view body, std::string_view contentType) {
     }
     const Utf8Shape shape = ShapeOfUtf8(body);
     return shape.valid && shape.multiByte ? Charset::Utf8 : Charset::Gb18030;
+}
+
+Gb18030Encoder::Gb18030Encoder() : handle_(iconv_open("GB18030", "UTF-8")) {
+    if (handle_ == reinterpret_cast<iconv_t>(-1)) {
+        throw Failure(FailureNumber::ClientSetup, "字符集转换组件无法使用：GB18030");
+    }
+}
+
+Gb18030Encoder::~Gb18030Encoder() { iconv_close(static_cast<iconv_t>(handle_)); }
+
+void Gb18030Encoder::Append(std::string& out, std::string_view utf8) {
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    while (inLeft > 0) {
+        // Four bytes at most for each character, which takes at least one byte of UTF-8.
+        const std::size_t start = out.size();
+        out.resize(start + inLeft * 2 + 4);
+        char* to = out.data() + start;
+        std::size_t outLeft = out.size() - start;
+        const std::size_t result = iconv(static_cast<iconv_t>(handle_), &in, &inLeft, &to, &outLeft);
+        out.resize(out.size() - outLeft);
+        if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            ++in; // malformed UTF-8, which the chapter cache never holds: skip the byte rather than stop
+            --inLeft;
+            iconv(static_cast<iconv_t>(handle_), nullptr, nullptr, nullptr, nullptr);
+        }
+    }
 }
 
 std::u16string DecodeBody(std::string_view body, Charset charset) {

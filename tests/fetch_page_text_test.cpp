@@ -100,6 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "\xF0\xA0\x80\x80\xE4\xB6\xAE"},
         CharsetCase{"undeclaredNonUtf8DecodesAsGb18030", "<p>" + Gb18030Only + "</p>", "",
                     "<p>\xF0\xA0\x80\x80\xE4\xB6\xAE</p>"},
+        CharsetCase{"gbkCodesOnceInPrivateUseGiveTheirCharacters", "<meta charset=gbk>\xA6\xD9\xFE\x59", "",
+                    "<meta charset=gbk>\xEF\xB8\x90\xE9\xBE\xB4"},
         CharsetCase{"declaredGbkWinsOverValidUtf8", "<meta charset=gbk>" + Utf8NiHao, "", "<meta charset=gbk>浣犲ソ"},
         CharsetCase{"headerGb18030WinsOverValidUtf8", Utf8NiHao, "text/html; charset=gb18030", "浣犲ソ"},
         CharsetCase{"otherLabelBeginningWithGbkIsNoDeclaration", "<meta charset=gbkx>" + Utf8NiHao, "",
