@@ -1,9 +1,14 @@
 #include "book/book_source.h"
 
+#include "parsing/suspect_chapter.h"
 #include "retrieval/utf.h"
 
 std::string GapLine(const MIYXMLHTTP::BookChapter& chapter) {
     return "【本章未能下载：" + MIYXMLHTTP::ToUtf8(chapter.title) + " " + MIYXMLHTTP::ToUtf8(chapter.address) + "】";
+}
+
+std::string SuspectLineText(std::string_view reason) {
+    return MIYXMLHTTP::ToUtf8(Module1::SuspectLine(MIYXMLHTTP::FromUtf8(reason)));
 }
 
 std::string HeadingText(const MIYXMLHTTP::BookChapter& chapter, std::size_t index) {

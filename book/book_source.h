@@ -27,5 +27,7 @@ using MissingChapters = std::vector<std::size_t>;
 
 // The line that stands for a chapter that could not be downloaded (UTF-8), so that no gap is hidden.
 std::string GapLine(const MIYXMLHTTP::BookChapter& chapter);
+// The line above a chapter kept although its text may not be the chapter (UTF-8), saying why.
+std::string SuspectLineText(std::string_view reason);
 // A chapter's title as a heading; a chapter without one is named by its number.
 std::string HeadingText(const MIYXMLHTTP::BookChapter& chapter, std::size_t index);

@@ -103,7 +103,10 @@ private:
         xml.writeAttribute(QLatin1String(OpsNamespace), QStringLiteral("type"), QStringLiteral("chapter"));
         xml.writeTextElement(QStringLiteral("h2"), heading);
         const std::optional<std::string_view> text =
-            book_.cache.Read(static_cast<int32_t>(index + 1), MIYXMLHTTP::ToUtf8(chapter.address), stored_);
+            book_.cache.Read(static_cast<int32_t>(index + 1), MIYXMLHTTP::ToUtf8(chapter.address), stored_, &suspect_);
+        if (text && !suspect_.empty()) {
+            xml.writeTextElement(QStringLiteral("p"), XmlText(QFromUtf8(SuspectLineText(suspect_))));
+        }
         if (!text) {
             if (missing.empty() || missing.back() < index) {
                 missing.push_back(index);
@@ -178,6 +181,7 @@ private:
     QByteArray made_;
     QString xhtml_;
     std::string stored_;
+    std::string suspect_;
     zip_error_t error_{};
 };
 

@@ -92,6 +92,7 @@ MissingChapters WriteTxtBook(const BookSource& book, const std::filesystem::path
     std::string chunk;
     chunk.append(MIYXMLHTTP::ToUtf8(book.title)).append("\n\n");
     std::string stored;
+    std::string suspect;
     for (std::size_t i = 0; i < book.chapters.size(); ++i) {
         const MIYXMLHTTP::BookChapter& chapter = book.chapters[i];
         if (i > 0) {
@@ -99,7 +100,10 @@ MissingChapters WriteTxtBook(const BookSource& book, const std::filesystem::path
         }
         chunk.append(HeadingText(chapter, i)).append("\n\n");
         const std::optional<std::string_view> text =
-            book.cache.Read(static_cast<int32_t>(i + 1), MIYXMLHTTP::ToUtf8(chapter.address), stored);
+            book.cache.Read(static_cast<int32_t>(i + 1), MIYXMLHTTP::ToUtf8(chapter.address), stored, &suspect);
+        if (text && !suspect.empty()) {
+            chunk.append(SuspectLineText(suspect)).push_back('\n');
+        }
         if (!text) {
             missing.push_back(i);
             chunk.append(GapLine(chapter)).push_back('\n');

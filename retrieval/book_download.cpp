@@ -1,7 +1,9 @@
 #include "retrieval/book_download.h"
 
+#include "parsing/chapter_list_order.h"
 #include "parsing/chapter_paragraphs.h"
 #include "parsing/failure.h"
+#include "parsing/page_title.h"
 #include "retrieval/address.h"
 #include "retrieval/charset.h"
 #include "retrieval/page_trail.h"
@@ -44,8 +46,25 @@ bool Retriable(long status) { return status >= 500 || status == 408 || status ==
 
 BookDownload::BookDownload(TransferEngine& engine, const ChapterCache& cache, std::vector<BookChapter> chapters,
                            DownloadOptions options, Module1::ChapterPageRule rule)
-    : engine_(engine), cache_(cache), chapters_(std::move(chapters)), options_(std::move(options)),
-      rule_(std::move(rule)), progress_(chapters_.size()) {}
+    : engine_(engine), cache_(cache), options_(std::move(options)), rule_(std::move(rule)) {
+    std::vector<std::u16string> addresses;
+    addresses.reserve(chapters.size());
+    for (const BookChapter& chapter : chapters) {
+        addresses.push_back(chapter.address);
+    }
+    const Module1::MergedChapterList merged = Module1::MergeDoubledAddresses(addresses);
+    mergedDoubles_ = merged.merged;
+    latestBlock_ = merged.latestBlock;
+    std::vector<std::u16string> titles;
+    chapters_.reserve(merged.kept.size());
+    titles.reserve(merged.kept.size());
+    for (const std::size_t i : merged.kept) {
+        titles.push_back(chapters[i].title);
+        chapters_.push_back(std::move(chapters[i]));
+    }
+    runsBackwards_ = Module1::RunsBackwards(titles);
+    progress_.resize(chapters_.size());
+}
 
 BookDownload::~BookDownload() { Cancel(); }
 
@@ -102,6 +121,8 @@ void BookDownload::Start() {
     cacheFailure_.clear();
     counts_ = DownloadCounts{};
     counts_.waiting = static_cast<int32_t>(chapters_.size());
+    kept_ = Module1::KeptChapters{};
+    std::string stored;
     for (std::size_t i = 0; i < chapters_.size(); ++i) {
         Progress& p = progress_[i];
         p = Progress{};
@@ -112,9 +133,15 @@ void BookDownload::Start() {
             SetState(i, ChapterState::Failed);
             continue;
         }
-        if (cache_.Has(static_cast<int32_t>(i + 1), p.pageAddress)) {
+        if (const std::optional<std::string_view> text =
+                cache_.Read(static_cast<int32_t>(i + 1), p.pageAddress, stored, &p.suspect)) {
             SetState(i, ChapterState::Done);
             ++counts_.fromCache;
+            if (!p.suspect.empty()) {
+                ++counts_.suspect;
+            } else {
+                kept_.Keep(FromUtf8(*text), chapters_[i].title);
+            }
             continue;
         }
         p.host = HostOf(p.pageAddress);
@@ -263,6 +290,9 @@ void BookDownload::PageDone(std::size_t index, TransferResult& result) {
         const std::u16string page = result.body.empty() ? std::u16string() : DecodeBody(result.body, charset);
         std::string().swap(result.body); // the page text is all that is kept of it
         const std::u16string pageAddress = FromUtf8(p.pageAddress);
+        if (p.pages == 0) {
+            p.pageTitle = Module1::PageTitle(page);
+        }
         Module1::ChapterPagePart part = rule_(page, pageAddress, chapters_[index].title, p.pages + 1);
         const bool blank = std::all_of(part.text.begin(), part.text.end(), [](char16_t c) {
             return c == u' ' || c == u'\r' || c == u'\n' || c == u'\u3000';
@@ -336,13 +366,28 @@ void BookDownload::PageFailed(std::size_t index, std::string reason, bool perman
 
 void BookDownload::Complete(std::size_t index) {
     Progress& p = progress_[index];
-    const std::string paragraphs = ToUtf8(Module1::ChapterParagraphs(p.text));
+    const std::u16string paragraphs = Module1::ChapterParagraphs(p.text);
     std::u16string().swap(p.text); // an assignment would keep the storage, and 10,000 chapters add up
+    const Module1::ChapterVerdict verdict =
+        Module1::JudgeChapter(paragraphs, chapters_[index].title, p.pageTitle,
+                              options_.blockPhrases ? *options_.blockPhrases : noPhrases_, kept_);
+    if (verdict.Suspect() && !p.fetchedAgain) {
+        // A block page or a placeholder is often gone a moment later: once more, behind the host's gap.
+        p.fetchedAgain = true;
+        p.pages = 0;
+        p.trail.reset();
+        p.pageAddress = ToUtf8(chapters_[index].address);
+        SetState(index, ChapterState::Waiting);
+        hosts_[p.host].ready.insert(index);
+        return;
+    }
+    p.suspect = ToUtf8(verdict.reason);
     try {
-        cache_.Store(static_cast<int32_t>(index + 1), ToUtf8(chapters_[index].address), paragraphs);
+        cache_.Store(static_cast<int32_t>(index + 1), ToUtf8(chapters_[index].address), ToUtf8(paragraphs), p.suspect);
     } catch (const Failure& failure) {
         // Nothing more can be kept, so nothing more is fetched; what is stored stays stored.
         cacheFailure_ = failure.description();
+        p.suspect.clear();
         SetState(index, ChapterState::Waiting);
         Cancel();
         if (finished_) {
@@ -352,6 +397,11 @@ void BookDownload::Complete(std::size_t index) {
     }
     SetState(index, ChapterState::Done);
     ++counts_.fetchedChapters;
+    if (verdict.Suspect()) {
+        ++counts_.suspect;
+    } else {
+        kept_.Keep(paragraphs, chapters_[index].title);
+    }
 }
 
 void BookDownload::Notify() {

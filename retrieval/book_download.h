@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parsing/chapter_page_rule.h"
+#include "parsing/suspect_chapter.h"
 #include "retrieval/chapter_cache.h"
 #include "retrieval/download_options.h"
 #include "retrieval/page_trail.h"
@@ -32,12 +33,18 @@ struct DownloadCounts {
     int32_t fromCache = 0;       // of done: found in the cache when the download started
     std::uint64_t bytes = 0;     // received so far
     int32_t fetchedChapters = 0; // of done: fetched by this download
+    int32_t suspect = 0;         // of done: kept marked, as their text may not be the chapter
 };
 
 // Fetches every chapter of a book that the cache does not hold yet, into the cache, politely: a few
 // transfers at a time per host, a jittered gap between requests, retries with exponential back-off,
 // and a host that answers 429 or 503 is left alone for as long as it asks and is slowed down for the
-// rest of the download. A chapter is done only once all its pages are, and is stored at once.
+// rest of the download. A chapter is done only once all its pages are, and is stored at once. A
+// chapter whose text looks like no chapter (empty, short, a block page, another chapter's text) is
+// fetched once more after the host's gap, and kept marked with the reason if it still does.
+//
+// The list downloaded holds each address once, where the main list has it (see MergeDoubledAddresses);
+// the chapters' positions in the cache are those of that list.
 class BookDownload {
 public:
     using Changed = std::function<void()>;
@@ -63,6 +70,14 @@ public:
     bool Cancelled() const { return cancelled_; }
     const DownloadCounts& Counts() const { return counts_; }
     const std::vector<BookChapter>& Chapters() const { return chapters_; }
+    // How many entries of the list given were left out as doubles, and how many of those formed a
+    // "latest chapters" block at its top.
+    std::size_t MergedDoubles() const { return mergedDoubles_; }
+    std::size_t LatestBlock() const { return latestBlock_; }
+    // Whether the list's 第N章 numbers fall all the way through; it is downloaded in its order all the same.
+    bool RunsBackwards() const { return runsBackwards_; }
+    // Why a done chapter may not be the chapter (UTF-8), empty for one that looks real.
+    const std::string& Suspect(std::size_t index) const { return progress_[index].suspect; }
     ChapterState State(std::size_t index) const { return progress_[index].state; }
     // Why a failed chapter failed (UTF-8), empty for the others.
     const std::string& Reason(std::size_t index) const { return progress_[index].reason; }
@@ -78,8 +93,11 @@ private:
         int32_t attempts = 0;
         std::size_t host = 0;
         std::string reason;
-        std::string pageAddress; // the page to fetch next (UTF-8)
-        std::u16string text;     // the pages fetched so far, until the chapter is complete
+        std::string suspect;
+        bool fetchedAgain = false; // a suspect chapter is fetched once more
+        std::u16string pageTitle;  // of its first page, where a block page names itself
+        std::string pageAddress;   // the page to fetch next (UTF-8)
+        std::u16string text;       // the pages fetched so far, until the chapter is complete
         int32_t pages = 0;
         std::unique_ptr<PageTrail> trail; // once the chapter goes on over a second page
         TransferEngine::Id transfer = 0;
@@ -110,7 +128,12 @@ private:
     TransferEngine& engine_;
     const ChapterCache& cache_;
     std::vector<BookChapter> chapters_;
+    std::size_t mergedDoubles_ = 0;
+    std::size_t latestBlock_ = 0;
+    bool runsBackwards_ = false;
     DownloadOptions options_;
+    Module1::BlockPhrases noPhrases_;
+    Module1::KeptChapters kept_; // the chapters kept as good: their lengths and texts
     Module1::ChapterPageRule rule_;
     std::vector<Progress> progress_;
     std::vector<Host> hosts_;

@@ -16,6 +16,8 @@ namespace MIYXMLHTTP {
 
 namespace {
 
+constexpr char SuspectMark = '\x1f';
+
 // FNV-1a: a stable name for the book's folder on every run and every build.
 std::string FolderName(std::string_view address) {
     std::uint64_t hash = 14695981039346656037ull;
@@ -93,8 +95,11 @@ bool ChapterCache::Has(int32_t position, std::string_view addressUtf8) const {
     return Read(position, addressUtf8, buffer).has_value();
 }
 
-std::optional<std::string_view> ChapterCache::Read(int32_t position, std::string_view addressUtf8,
-                                                   std::string& buffer) const {
+std::optional<std::string_view> ChapterCache::Read(int32_t position, std::string_view addressUtf8, std::string& buffer,
+                                                   std::string* suspect) const {
+    if (suspect != nullptr) {
+        suspect->clear();
+    }
     const File file(::open(ChapterFile(position).c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
     if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0) {
@@ -116,10 +121,19 @@ std::optional<std::string_view> ChapterCache::Read(int32_t position, std::string
     if (stored.size() <= addressUtf8.size() || !stored.starts_with(addressUtf8) || stored[addressUtf8.size()] != '\n') {
         return std::nullopt;
     }
-    return stored.substr(addressUtf8.size() + 1);
+    std::string_view paragraphs = stored.substr(addressUtf8.size() + 1);
+    if (paragraphs.starts_with(SuspectMark)) {
+        const std::size_t end = paragraphs.find('\n');
+        if (suspect != nullptr) {
+            suspect->assign(paragraphs.substr(1, end == std::string_view::npos ? end : end - 1));
+        }
+        paragraphs.remove_prefix(end == std::string_view::npos ? paragraphs.size() : end + 1);
+    }
+    return paragraphs;
 }
 
-void ChapterCache::Store(int32_t position, std::string_view addressUtf8, std::string_view paragraphsUtf8) const {
+void ChapterCache::Store(int32_t position, std::string_view addressUtf8, std::string_view paragraphsUtf8,
+                         std::string_view suspect) const {
     const std::filesystem::path target = ChapterFile(position);
     std::filesystem::path partial = target;
     partial += ".part";
@@ -127,8 +141,10 @@ void ChapterCache::Store(int32_t position, std::string_view addressUtf8, std::st
     if (file.Get() < 0) {
         Unwritable(folder_, errno);
     }
-    const bool written =
-        WriteAll(file.Get(), addressUtf8) && WriteAll(file.Get(), "\n") && WriteAll(file.Get(), paragraphsUtf8);
+    const bool written = WriteAll(file.Get(), addressUtf8) && WriteAll(file.Get(), "\n") &&
+                         (suspect.empty() || (WriteAll(file.Get(), std::string_view(&SuspectMark, 1)) &&
+                                              WriteAll(file.Get(), suspect) && WriteAll(file.Get(), "\n"))) &&
+                         WriteAll(file.Get(), paragraphsUtf8);
     const int writeError = errno;
     if (::close(file.Release()) != 0 || !written) {
         const int error = written ? errno : writeError;

@@ -12,7 +12,9 @@ namespace MIYXMLHTTP {
 // goes on later with what is missing. The book's folder is named after its index address; a chapter is
 // found by its position in the chapter list, never by its title, so that two chapters of one title stay
 // two. Each file begins with the address it was fetched from: a chapter list that has changed since
-// (a chapter put in before it) does not hand an earlier chapter's text to this position.
+// (a chapter put in before it) does not hand an earlier chapter's text to this position. A chapter kept
+// although it looked incomplete keeps why on the line after the address, behind a U+001F, which no
+// paragraph holds.
 class ChapterCache {
 public:
     // root: the reader's cache folder; nothing is created until the first chapter is stored.
@@ -24,11 +26,15 @@ public:
     void Prepare() const;
     bool Has(int32_t position, std::string_view addressUtf8) const;
     // The chapter's paragraphs (UTF-8), read into buffer, whose storage is reused from chapter to chapter;
-    // nothing when the chapter is not stored for this address.
-    std::optional<std::string_view> Read(int32_t position, std::string_view addressUtf8, std::string& buffer) const;
+    // nothing when the chapter is not stored for this address. suspect, when given, receives why the
+    // chapter may be incomplete, or is emptied.
+    std::optional<std::string_view> Read(int32_t position, std::string_view addressUtf8, std::string& buffer,
+                                         std::string* suspect = nullptr) const;
     // Stores a chapter at once and whole: a crash leaves the old file or the new one, never half of one.
-    // Throws a Failure that names the folder when it cannot be written.
-    void Store(int32_t position, std::string_view addressUtf8, std::string_view paragraphsUtf8) const;
+    // suspect: why it may be incomplete, empty for a chapter that looks real. Throws a Failure that names
+    // the folder when it cannot be written.
+    void Store(int32_t position, std::string_view addressUtf8, std::string_view paragraphsUtf8,
+               std::string_view suspect = {}) const;
     // Removes every stored chapter of this book. Throws a Failure when the folder cannot be removed.
     void Empty() const;
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "parsing/suspect_chapter.h"
 #include "sites/site_policy.h"
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,8 @@ struct DownloadOptions {
     // What a site's layout says of an address's host: the charset its pages are decoded as, and the limits
     // that replace those above; asked once per host.
     std::function<Sites::SitePolicy(std::u16string_view address)> sitePolicy;
+    // What block and placeholder pages say; none: only empty, short and doubled chapters are suspect.
+    std::shared_ptr<const Module1::BlockPhrases> blockPhrases;
 };
 
 } // namespace MIYXMLHTTP

@@ -183,6 +183,9 @@ protected:
     void SetUp() override {
         BookDownloadTest::SetUp();
         const auto add = [this](const std::string& title, const std::string& href, std::vector<std::string> text) {
+            if (!text.empty()) {
+                text.push_back(BookSite::Prose);
+            }
             site_.chapters.push_back({title, href, std::move(text)});
         };
         add("第一章 开端", "/c/1.html", {"　　山风穿过竹林。", "  ", "他握紧了长剑。  "});
@@ -203,9 +206,12 @@ protected:
                  {"/c/4.html", "", 1000, 500, ""},
                  {"/c/6.html", BookSite::ChapterPage("第六章 同名", site_.chapters[5].paragraphs), 0, 0, ""},
                  {"/c/7.html", BookSite::ChapterPage("第六章 同名", site_.chapters[6].paragraphs), 0, 0, ""},
-                 {"/c/8.html", BookSite::ChapterPage("第八章 第二页出错", {"第八章第一页。"}, "/c/8-2.html"), 0, 0, ""},
+                 {"/c/8.html",
+                  BookSite::ChapterPage("第八章 第二页出错", {"第八章第一页。", BookSite::Prose}, "/c/8-2.html"), 0, 0,
+                  ""},
                  {"/c/8-2.html", "", 1000, 500, ""},
-                 {"/c/9.html", BookSite::ChapterPage("第九章 两页", {"第九章第一页。"}, "9-2.html"), 0, 0, ""},
+                 {"/c/9.html", BookSite::ChapterPage("第九章 两页", {"第九章第一页。", BookSite::Prose}, "9-2.html"), 0,
+                  0, ""},
                  {"/c/9-2.html", BookSite::ChapterPage("第九章 两页", {"第九章第二页。"}), 0, 0, ""},
              }) {
             site_.ServeChapter(path, page, failures, status, retryAfter);
@@ -279,24 +285,15 @@ TEST_F(FaultyBook, missingChaptersAreReportedRetriedAndWrittenAsGapLines) {
     const std::string gap5 = "【本章未能下载：第五章 半途而断 " + Url("/c/5.html") + "】";
     const std::string gap8 = "【本章未能下载：第八章 第二页出错 " + Url("/c/8.html") + "】";
     const std::string gap10 = "【本章未能下载：第十章 不是网址 ftp://127.0.0.1/10.txt】";
+    const std::string prose = std::string("　　") + BookSite::Prose + "\n";
     EXPECT_EQ(ReadAll(target_), "测试小说\n\n"
-                                "第一章 开端\n\n　　山风穿过竹林。\n　　他握紧了长剑。\n\n"
-                                "第二章 两次失败\n\n　　第二章的正文。\n\n"
-                                "第三章 请稍后\n\n　　第三章的正文。\n\n"
-                                "第四章 总是出错\n\n" +
-                                    gap4 +
-                                    "\n\n"
-                                    "第五章 半途而断\n\n" +
-                                    gap5 +
-                                    "\n\n"
-                                    "第六章 同名\n\n　　同名的第一章。\n\n"
-                                    "第六章 同名\n\n　　同名的第二章。\n\n"
-                                    "第八章 第二页出错\n\n" +
-                                    gap8 +
-                                    "\n\n"
-                                    "第九章 两页\n\n　　第九章第一页。\n　　第九章第二页。\n\n"
-                                    "第十章 不是网址\n\n" +
-                                    gap10 + "\n");
+                                "第一章 开端\n\n　　山风穿过竹林。\n　　他握紧了长剑。\n" +
+                                    prose + "\n第二章 两次失败\n\n　　第二章的正文。\n" + prose +
+                                    "\n第三章 请稍后\n\n　　第三章的正文。\n" + prose + "\n第四章 总是出错\n\n" + gap4 +
+                                    "\n\n第五章 半途而断\n\n" + gap5 + "\n\n第六章 同名\n\n　　同名的第一章。\n" +
+                                    prose + "\n第六章 同名\n\n　　同名的第二章。\n" + prose +
+                                    "\n第八章 第二页出错\n\n" + gap8 + "\n\n第九章 两页\n\n　　第九章第一页。\n" +
+                                    prose + "　　第九章第二页。\n\n" + "第十章 不是网址\n\n" + gap10 + "\n");
     ASSERT_EQ(messages_.size(), 1);
     const QString& closing = messages_.first();
     EXPECT_TRUE(closing.contains(target_));
@@ -316,7 +313,7 @@ protected:
         for (int n = 1; n <= 12; ++n) {
             const std::string title = "第" + std::to_string(n) + "章 慢慢来";
             const std::string path = "/slow/" + std::to_string(n) + ".html";
-            site_.chapters.push_back({title, path, {"第" + std::to_string(n) + "章的正文。"}});
+            site_.chapters.push_back({title, path, {"第" + std::to_string(n) + "章的正文。", BookSite::Prose}});
             const std::string page = BookSite::ChapterPage(title, site_.chapters.back().paragraphs);
             site_.server.server.Get(path, [this, path, page](const httplib::Request&, httplib::Response& response) {
                 site_.Count(path);
@@ -373,7 +370,7 @@ protected:
         for (int n = 1; n <= 10; ++n) {
             const std::string title = "第" + std::to_string(n) + "章";
             const std::string path = "/busy/" + std::to_string(n) + ".html";
-            site_.chapters.push_back({title, path, {title + "的正文。"}});
+            site_.chapters.push_back({title, path, {title + "的正文。", BookSite::Prose}});
             const std::string page = BookSite::ChapterPage(title, site_.chapters.back().paragraphs);
             site_.server.server.Get(path, [this, path, page](const httplib::Request&, httplib::Response& response) {
                 site_.Count(path);
@@ -409,7 +406,7 @@ protected:
             const std::string title = "第" + std::to_string(n) + "章";
             const std::string path = "/limited/" + std::to_string(n) + ".html";
             site_.chapters.push_back(
-                {title, (n % 2 == 1 ? "http://localhost:{port}" : "") + path, {title + "的正文。"}});
+                {title, (n % 2 == 1 ? "http://localhost:{port}" : "") + path, {title + "的正文。", BookSite::Prose}});
             const std::string page = BookSite::ChapterPage(title, site_.chapters.back().paragraphs);
             site_.server.server.Get(
                 path, [this, path, page](const httplib::Request& request, httplib::Response& response) {
@@ -520,8 +517,10 @@ protected:
         };
         for (std::size_t i = 0; i < chapters.size(); ++i) {
             const std::string path = "/a/" + std::to_string(i + 1) + ".html";
-            site_.chapters.push_back({chapters[i].first, path, chapters[i].second});
-            site_.ServeChapter(path, BookSite::ChapterPage(chapters[i].first, chapters[i].second));
+            std::vector<std::string> paragraphs = chapters[i].second;
+            paragraphs.push_back(BookSite::Prose);
+            site_.chapters.push_back({chapters[i].first, path, paragraphs});
+            site_.ServeChapter(path, BookSite::ChapterPage(chapters[i].first, paragraphs));
         }
         OpenBook("怪字 & <书>");
     }
@@ -687,6 +686,79 @@ TEST_F(AwkwardBook, unwritableCacheIsReportedBeforeAnythingIsFetched) {
         << messages_.first().toStdString();
     EXPECT_EQ(site_.TotalHits(), 0);
     EXPECT_EQ(Job(), nullptr);
+}
+
+// A book whose site lists its newest two chapters above a list that runs newest first, and whose pages are
+// not all chapters: a block page every time, a block page once, and one chapter's text under another title.
+class DoubtfulBook : public BookDownloadTest {
+protected:
+    void SetUp() override {
+        BookDownloadTest::SetUp();
+        const std::vector<std::string> last = {"终章的正文。", BookSite::Prose};
+        const std::vector<std::string> first = {"第一章的正文。", BookSite::Prose};
+        const std::vector<std::string> third = {"第三章的正文。", BookSite::Prose};
+        const std::vector<std::string> blocked = {"对不起，您访问太频繁了，请稍后再试！"};
+        site_.chapters = {{"第5章 终", "/d/5.html", last},    {"第4章 重", "/d/4.html", last},
+                          {"第5章 终", "/d/5.html", last},    {"第4章 重", "/d/4.html", last},
+                          {"第3章 再来", "/d/3.html", third}, {"第2章 拦截", "/d/2.html", blocked},
+                          {"第1章 始", "/d/1.html", first}};
+        site_.ServeChapter("/d/5.html", BookSite::ChapterPage("第5章 终", last));
+        site_.ServeChapter("/d/4.html", BookSite::ChapterPage("第4章 重", last));
+        site_.ServeChapter("/d/2.html", BookSite::ChapterPage("第2章 拦截", blocked));
+        site_.ServeChapter("/d/1.html", BookSite::ChapterPage("第1章 始", first));
+        site_.server.server.Get(
+            "/d/3.html", [this, third, blocked](const httplib::Request&, httplib::Response& response) {
+                const bool firstTime = site_.Count("/d/3.html") == 1;
+                response.set_content(BookSite::ChapterPage("第3章 再来", firstTime ? blocked : third),
+                                     "text/html; charset=utf-8");
+            });
+        OpenBook("可疑的书");
+        Downloads().options.limits = {1, 0, 0}; // one chapter after another, so that which one doubles is known
+    }
+};
+
+TEST_F(DoubtfulBook, suspectChaptersAreFetchedAgainKeptMarkedAndDoublesMerged) {
+    DownloadByCtrlS();
+    ASSERT_TRUE(WaitForWritten()) << messages_.join(QLatin1Char('\n')).toStdString();
+    const MIYXMLHTTP::BookDownload& download = Job()->Download();
+    ASSERT_EQ(download.Chapters().size(), 5u) << "the latest-chapters block is left out";
+    EXPECT_EQ(download.Chapters().front().title, u"第5章 终");
+    EXPECT_EQ(download.MergedDoubles(), 2u);
+    EXPECT_TRUE(download.RunsBackwards());
+    for (const auto& [path, hits] : std::vector<std::pair<std::string, int>>{
+             {"/d/5.html", 1}, {"/d/4.html", 2}, {"/d/3.html", 2}, {"/d/2.html", 2}, {"/d/1.html", 1}}) {
+        EXPECT_EQ(site_.Hits(path), hits) << path;
+    }
+
+    const std::string same = "正文与“第5章 终”完全相同";
+    const std::string block = "网页像是网站的拦截页或占位页（含有“访问太频繁”）";
+    std::string suspect;
+    std::string buffer;
+    ASSERT_TRUE(Job()->Cache().Read(4, Url("/d/2.html"), buffer, &suspect));
+    EXPECT_EQ(suspect, block) << "the cache keeps the mark";
+    ASSERT_TRUE(Job()->Cache().Read(3, Url("/d/3.html"), buffer, &suspect));
+    EXPECT_EQ(suspect, "") << "fetched again, the chapter was real";
+
+    const std::string prose = std::string("　　") + BookSite::Prose + "\n";
+    EXPECT_EQ(ReadAll(target_),
+              "可疑的书\n\n第5章 终\n\n　　终章的正文。\n" + prose + "\n第4章 重\n\n【本章内容可能不完整：" + same +
+                  "】\n　　终章的正文。\n" + prose + "\n第3章 再来\n\n　　第三章的正文。\n" + prose +
+                  "\n第2章 拦截\n\n【本章内容可能不完整：" + block +
+                  "】\n　　对不起，您访问太频繁了，请稍后再试！\n\n第1章 始\n\n　　第一章的正文。\n" + prose);
+
+    // The report: the progress window's list and note, and the closing message.
+    DownloadProgressWindow* progress = Progress();
+    ASSERT_EQ(progress->suspectList->count(), 2);
+    EXPECT_EQ(progress->suspectList->item(0)->text(),
+              QStringLiteral("第 2 章 第4章 重（%1）：").arg(Q(Url("/d/4.html"))) + Q(same));
+    EXPECT_TRUE(progress->suspectList->item(1)->text().startsWith(QStringLiteral("第 4 章 第2章 拦截")));
+    EXPECT_TRUE(progress->listLabel->text().contains(QStringLiteral("2 个重复的章节地址")))
+        << progress->listLabel->text().toStdString();
+    EXPECT_TRUE(progress->listLabel->text().contains(QStringLiteral("倒序")));
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_[0].contains(QStringLiteral("2 章的内容可能不完整"))) << messages_[0].toStdString();
+    EXPECT_TRUE(messages_[0].contains(Q(block)));
+    EXPECT_TRUE(messages_[0].contains(QStringLiteral("2 个重复的章节地址，已合并")));
 }
 
 TEST(BookDownloadStart, catalogueTitleNamesTheBookAndNothingIsOfferedBeforeAList) {

@@ -24,6 +24,12 @@ public:
     LoopbackServer server;
     std::vector<Chapter> chapters;
 
+    // A paragraph of the length a real chapter has at least: a chapter of a few words is suspect, and a
+    // download fetches it a second time and keeps it marked.
+    static constexpr char Prose[] = "夜色渐深，山风穿过竹林，他握紧了手中的长剑，远处传来钟声。少年抬头望向星空，"
+                                    "雨落在青石板上，客栈里灯火通明，掌柜拨着算盘，谁也没有再开口。火光映红了半边天，"
+                                    "江面上起了雾，马蹄声由远及近，城门早已关上，一切才刚刚开始。";
+
     // A chapter page in the content layout; a next page, when given, is linked the way the test layout
     // rule reads it.
     static std::string ChapterPage(const std::string& title, const std::vector<std::string>& paragraphs,

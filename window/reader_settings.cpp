@@ -1,5 +1,7 @@
 #include "window/reader_settings.h"
 
+#include "window/block_phrases_file.h"
+
 #include <QFileInfo>
 #include <QSettings>
 
@@ -46,7 +48,7 @@ std::optional<QVariant> Accepted(const SettingRow& row, const QVariant& value) {
 
 } // namespace
 
-ReaderSettings::ReaderSettings() {
+ReaderSettings::ReaderSettings() : blockPhrases(std::make_shared<const Module1::BlockPhrases>(ReadBlockPhrases())) {
     for (const SettingRow& row : SettingRows) {
         values_[Index(row.key)] = DefaultOf(row);
     }

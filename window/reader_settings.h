@@ -1,5 +1,6 @@
 #pragma once
 
+#include "parsing/suspect_chapter.h"
 #include "retrieval/download_options.h"
 #include "retrieval/fetch_options.h"
 #include "sites/page_layout.h"
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -64,6 +66,8 @@ struct ReaderSettings {
     MIYXMLHTTP::FetchOptions fetch;
     // The sites the reader can read: the built-in layouts, then the reader's own.
     std::vector<Sites::PageLayout> layouts{Sites::BuiltInLayouts().begin(), Sites::BuiltInLayouts().end()};
+    // What block and placeholder pages say: the installed phrases and the reader's own.
+    std::shared_ptr<const Module1::BlockPhrases> blockPhrases;
 
 private:
     static std::size_t Index(Setting key) { return static_cast<std::size_t>(key); }

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <cstdint>
 #include <stdexcept>
 
 namespace SamplePages {
@@ -18,9 +19,14 @@ std::string ChapterTitle(int chapter) {
 }
 
 std::string Paragraph(int chapter, int paragraph) {
+    // Drawn by a hash of where it stands, so that no two chapters of a book have the same text, as no two
+    // of a real book do.
+    std::uint32_t state =
+        static_cast<std::uint32_t>(chapter) * 2654435761u ^ static_cast<std::uint32_t>(paragraph) * 40503u;
     std::string text;
     for (int i = 0; i < 14; ++i) { // long enough to wrap in the reading pane
-        text += Phrases[(chapter + paragraph + i) % 8];
+        state = state * 1664525u + 1013904223u;
+        text += Phrases[(state >> 16) % 8];
     }
     return text;
 }

@@ -123,17 +123,31 @@ void BookDownloadJob::EmptyCache() {
 QString BookDownloadJob::MissingReport(const std::vector<std::size_t>& missing) const {
     QString report;
     for (const std::size_t i : missing) {
-        const MIYXMLHTTP::BookChapter& chapter = download_->Chapters()[i];
         std::string reason = download_->Reason(i);
         if (reason.empty()) {
             reason = "缓存中没有这一章";
         }
-        report += QStringLiteral("\n第 %1 章 %2（%3）：%4")
-                      .arg(i + 1)
-                      .arg(QString::fromStdU16String(chapter.title), QString::fromStdU16String(chapter.address),
-                           QString::fromStdString(reason));
+        report += QLatin1Char('\n') + ChapterRow(*download_, i, reason);
     }
     return report;
+}
+
+QString BookDownloadJob::SuspectReport() const {
+    QString report;
+    int32_t count = 0;
+    for (std::size_t i = 0; i < download_->Chapters().size(); ++i) {
+        if (!download_->Suspect(i).empty()) {
+            report += QLatin1Char('\n') + ChapterRow(*download_, i, download_->Suspect(i));
+            ++count;
+        }
+    }
+    if (count == 0) {
+        return {};
+    }
+    return QStringLiteral("\n\n其中 %1 章的内容可能不完整（重新下载过一次，仍然可疑），书中这些章节前写有"
+                          "“【本章内容可能不完整：原因】”：")
+               .arg(count) +
+           report;
 }
 
 void BookDownloadJob::WriteBook() {
@@ -164,6 +178,10 @@ void BookDownloadJob::WriteBook() {
             message += QStringLiteral("\n\n其中 %1 章未能下载，书中相应位置写有“【本章未能下载：标题 地址】”：")
                            .arg(missing.size()) +
                        MissingReport(missing);
+        }
+        message += SuspectReport();
+        if (const QString note = ChapterListNote(*download_); !note.isEmpty()) {
+            message += QStringLiteral("\n\n") + note;
         }
         progress_->SetStatus(missing.empty()
                                  ? QStringLiteral("已保存，全部章节都已下载。")

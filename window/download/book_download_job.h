@@ -49,6 +49,8 @@ private:
     void Refresh();
     void UpdateButtons();
     QString MissingReport(const std::vector<std::size_t>& missing) const;
+    // The chapters kept marked, with why, for the closing message; empty when there is none.
+    QString SuspectReport() const;
 
     BookFileChoice choice_;
     std::u16string indexAddress_;

@@ -30,6 +30,7 @@ QString ProposedFileName(const QString& title) {
 BookDownloads::BookDownloads(Form1& form) : QObject(&form), form_(form), menu_(new QMenu(form.List1)) {
     setObjectName(QStringLiteral("BookDownloads"));
     options = DownloadOptionsFrom(form.Settings());
+    options.blockPhrases = form.Settings().blockPhrases;
     // The window's site layouts read the chapter pages, also those that go on over several pages.
     const std::vector<Sites::PageLayout>& layouts = form.Settings().layouts;
     pageRule = Sites::LayoutChapterPages(layouts);

@@ -31,6 +31,30 @@ QString DurationText(qint64 seconds) {
     return QStringLiteral("%1 小时 %2 分").arg(seconds / 3600).arg((seconds % 3600) / 60, 2, 10, QLatin1Char('0'));
 }
 
+QString ChapterListNote(const MIYXMLHTTP::BookDownload& download) {
+    QStringList notes;
+    if (download.MergedDoubles() > 0) {
+        QString note =
+            QStringLiteral("章节目录里有 %1 个重复的章节地址，已合并，每章只下载一次").arg(download.MergedDoubles());
+        if (download.LatestBlock() > 0) {
+            note += QStringLiteral("（其中 %1 个是目录顶部的“最新章节”）").arg(download.LatestBlock());
+        }
+        notes.append(note + QStringLiteral("。"));
+    }
+    if (download.RunsBackwards()) {
+        notes.append(QStringLiteral("章节目录是倒序的（新的章节在前），书中的章节按目录原样排列，没有调整次序。"));
+    }
+    return notes.join(QLatin1Char('\n'));
+}
+
+QString ChapterRow(const MIYXMLHTTP::BookDownload& download, std::size_t index, const std::string& reason) {
+    const MIYXMLHTTP::BookChapter& chapter = download.Chapters()[index];
+    return QStringLiteral("第 %1 章 %2（%3）：%4")
+        .arg(index + 1)
+        .arg(QString::fromStdU16String(chapter.title), QString::fromStdU16String(chapter.address),
+             QString::fromStdString(reason));
+}
+
 DownloadProgressWindow::DownloadProgressWindow(const QString& bookTitle, QWidget* parent)
     : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("下载全书 - 《%1》").arg(bookTitle));
@@ -57,6 +81,13 @@ DownloadProgressWindow::DownloadProgressWindow(const QString& bookTitle, QWidget
     missingList = new QListWidget(this);
     missingList->setWordWrap(true); // a reason is worth reading whole
     layout->addWidget(missingList, 1);
+    layout->addWidget(new QLabel(QStringLiteral("内容可能不完整的章节（已保存，书中有标明）："), this));
+    suspectList = new QListWidget(this);
+    suspectList->setWordWrap(true);
+    layout->addWidget(suspectList, 1);
+    listLabel = new QLabel(this);
+    listLabel->setWordWrap(true);
+    layout->addWidget(listLabel);
     auto* buttons = new QHBoxLayout;
     cancelButton = new QPushButton(QStringLiteral("取消"), this);
     retryButton = new QPushButton(QStringLiteral("重试失败章节"), this);
@@ -123,12 +154,17 @@ void DownloadProgressWindow::Show(const MIYXMLHTTP::BookDownload& download) {
             if (download.State(i) != MIYXMLHTTP::ChapterState::Failed) {
                 continue;
             }
-            const MIYXMLHTTP::BookChapter& chapter = download.Chapters()[i];
-            missingList->addItem(QStringLiteral("第 %1 章 %2（%3）：%4")
-                                     .arg(i + 1)
-                                     .arg(QString::fromStdU16String(chapter.title),
-                                          QString::fromStdU16String(chapter.address),
-                                          QString::fromStdString(download.Reason(i))));
+            missingList->addItem(ChapterRow(download, i, download.Reason(i)));
         }
     }
+    if (suspectShown_ != counts.suspect || !download.Running()) {
+        suspectShown_ = counts.suspect;
+        suspectList->clear();
+        for (std::size_t i = 0; i < download.Chapters().size(); ++i) {
+            if (!download.Suspect(i).empty()) {
+                suspectList->addItem(ChapterRow(download, i, download.Suspect(i)));
+            }
+        }
+    }
+    listLabel->setText(ChapterListNote(download));
 }

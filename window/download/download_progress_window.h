@@ -31,6 +31,8 @@ public:
     QLabel* statusLabel;  // what the download is doing or has done
     QProgressBar* progressBar;
     QListWidget* missingList; // one row per missing chapter: number, title, address, reason
+    QLabel* listLabel;        // what the chapter list held: doubles merged, an order that runs backwards
+    QListWidget* suspectList; // one row per chapter kept although it may be incomplete, with why
     QPushButton* cancelButton;
     QPushButton* retryButton;      // 重试失败章节
     QPushButton* writeButton;      // writes the book, with a gap line for each missing chapter
@@ -47,7 +49,13 @@ private:
     QElapsedTimer clock_;
     std::deque<Sample> samples_; // the last few seconds, for a speed that follows changes
     int missingShown_ = -1;
+    int suspectShown_ = -1;
 };
+
+// What the download made of its chapter list, a sentence for each finding; empty when there is none.
+QString ChapterListNote(const MIYXMLHTTP::BookDownload& download);
+// "第 3 章 标题（地址）：原因"
+QString ChapterRow(const MIYXMLHTTP::BookDownload& download, std::size_t index, const std::string& reason);
 
 // "1.5 MB" and the like.
 QString ByteCountText(std::uint64_t bytes);
