@@ -82,9 +82,9 @@ bench)
     # measured before it, and again after it, as on a desktop where assistive technology has run.
     xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb dbus-run-session -- sh -c \
         "/usr/libexec/at-spi-bus-launcher --launch-immediately &
-         ./build-bench/bench/startup_bench build-bench/bench 'accessibility registry off' &&
+         ./build-bench/bench/startup_bench build-bench/bench off &&
          ./build-bench/bench/window_fill_bench &&
-         ./build-bench/bench/startup_bench build-bench/bench 'accessibility registry up'; kill \$!"
+         ./build-bench/bench/startup_bench build-bench/bench up; kill \$!"
     ;;
 sample)
     install_missing

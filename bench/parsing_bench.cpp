@@ -148,18 +148,21 @@ BENCHMARK(BM_ChapterText);
 } // namespace
 
 int main(int argc, char** argv) {
-    // Targets are against std::count built to vectorise. The rows against the 16-bit count, a pass
-    // no plain code writes, have no target: they show how far off the memory's own speed the scans are.
+    // Targets are against std::count built to vectorise. The shorter an entry and the more markers it
+    // holds, the more the scan seeks and confirms beside one counting pass: short titled cells, six
+    // markers in some sixty units, are allowed the most.
+    // The rows against the 16-bit count, a pass no plain code writes, have no target: they show how far
+    // off the memory's own speed the scans are.
     return RunAndPrintRatios(
         argc, argv,
         {
             {"index scan, table layout, 10,000 entries / std::count", "BM_ScanTable", "BM_CountTable", 3.0},
             {"index scan, short titled cells, 10,000 entries / std::count", "BM_ScanTitledCells", "BM_CountTitledCells",
-             3.0},
-            {"index scan, list layout, 10,000 entries / std::count", "BM_ScanList", "BM_CountList", 3.0},
+             5.0},
+            {"index scan, list layout, 10,000 entries / std::count", "BM_ScanList", "BM_CountList", 3.5},
             // Entries that never close cost no more than entries that do: each marker reads the page once.
             {"index scan, list layout, every </li> left out / std::count", "BM_ScanUnclosedList",
-             "BM_CountUnclosedList", 3.0},
+             "BM_CountUnclosedList", 3.5},
             {"chapter text, 2,000 paragraphs / std::count", "BM_ChapterText", "BM_CountChapter", 8.0},
             {"index scan, table layout / 16-bit count", "BM_ScanTable", "BM_NarrowCountTable", 0},
             {"index scan, short titled cells / 16-bit count", "BM_ScanTitledCells", "BM_NarrowCountTitledCells", 0},

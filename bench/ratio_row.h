@@ -12,6 +12,11 @@ inline bool PrintRatioRow(const char* label, double ratio, double target) {
     return met;
 }
 
+// A ratio shown beside the others for comparison, with no target.
+inline void PrintComparisonRow(const char* label, double ratio) {
+    std::printf("%-58s %9.2fx %8s\n", label, ratio, "-");
+}
+
 // The same for a figure in milliseconds.
 inline bool PrintMillisecondsRow(const char* label, double ms, double target) {
     const bool met = ms <= target;

@@ -56,10 +56,17 @@ double StartMs(const std::string& program) {
 
 } // namespace
 
-// Arguments: the folder of the two probes, and what the desktop's state is, for the ratio's label.
+// Arguments: the folder of the probes, and whether the desktop's accessibility registry is "off" or "up".
+// The registry up takes about the same time off every window's start, most of what a bare window's start
+// is, so there the reader against the bare window is shown and not held to a target.
 int main(int argc, char* argv[]) {
     const std::string folder = argc > 1 ? argv[1] : ".";
-    const std::string situation = argc > 2 ? std::string(", ") + argv[2] : std::string();
+    const std::string registry = argc > 2 ? argv[2] : "off";
+    if (registry != "off" && registry != "up") {
+        std::fprintf(stderr, "usage: startup_bench PROBE-FOLDER off|up\n");
+        return 2;
+    }
+    const std::string situation = ", accessibility registry " + registry;
     std::vector<double> reader, bare, text;
     for (int i = 0; i < 25; ++i) {
         bare.push_back(StartMs(folder + "/startup_probe_bare"));
@@ -77,8 +84,13 @@ int main(int argc, char* argv[]) {
                 "first texts %.1f ms, reader %.1f ms\n",
                 situation.c_str(), b, t, r);
     PrintRatioHeader();
-    PrintRatioRow(("start-up, reader / bare window" + situation).c_str(), r / b, 1.5);
+    const std::string bareLabel = "start-up, reader / bare window" + situation;
+    if (registry == "off") {
+        PrintRatioRow(bareLabel.c_str(), r / b, 1.5);
+    } else {
+        PrintComparisonRow(bareLabel.c_str(), r / b);
+    }
     // What the reader's own code costs beyond drawing its texts.
-    PrintRatioRow(("start-up, reader / window with its texts" + situation).c_str(), r / t, 1.5);
+    PrintRatioRow(("start-up, reader / window with its texts" + situation).c_str(), r / t, 1.3);
     return 0;
 }
