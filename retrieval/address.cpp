@@ -43,7 +43,21 @@ bool Parses(CURLU* url, const std::string& utf8) {
     return url != nullptr && Curl().url_set(url, CURLUPART_URL, utf8.c_str(), 0) == CURLUE_OK;
 }
 
+// Empty when the address has no such part.
+std::string Part(CURLU* url, CURLUPart part) {
+    char* raw = nullptr;
+    if (Curl().url_get(url, part, &raw, 0) != CURLUE_OK) {
+        return {};
+    }
+    const CurlText text(raw);
+    return text.get();
+}
+
 } // namespace
+
+std::string WebAddress::Host() const { return Part(handle_.get(), CURLUPART_HOST); }
+
+std::string WebAddress::Port() const { return Part(handle_.get(), CURLUPART_PORT); }
 
 WebAddress CheckedWebAddress(std::u16string_view address) {
     std::string utf8 = ToUtf8(address);
@@ -51,13 +65,8 @@ WebAddress CheckedWebAddress(std::u16string_view address) {
     if (!Parses(url.get(), utf8)) {
         Refuse(utf8);
     }
-    char* raw = nullptr;
-    if (Curl().url_get(url.get(), CURLUPART_SCHEME, &raw, 0) != CURLUE_OK) {
-        Refuse(utf8);
-    }
-    const CurlText scheme(raw);
-    const std::string_view name(scheme.get());
-    if (name != "http" && name != "https") {
+    const std::string scheme = Part(url.get(), CURLUPART_SCHEME);
+    if (scheme != "http" && scheme != "https") {
         Refuse(utf8);
     }
     return WebAddress(std::move(utf8), std::move(url));
@@ -72,12 +81,8 @@ std::u16string ResolveAddress(std::u16string_view indexAddress, std::u16string_v
     if (!Parses(url.get(), ToUtf8(indexAddress)) || !Parses(url.get(), relative)) {
         return std::u16string(chapterAddress);
     }
-    char* raw = nullptr;
-    if (Curl().url_get(url.get(), CURLUPART_URL, &raw, 0) != CURLUE_OK) {
-        return std::u16string(chapterAddress);
-    }
-    const CurlText resolved(raw);
-    return FromUtf8(resolved.get());
+    const std::string resolved = Part(url.get(), CURLUPART_URL);
+    return resolved.empty() ? std::u16string(chapterAddress) : FromUtf8(resolved);
 }
 
 } // namespace MIYXMLHTTP

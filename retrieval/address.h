@@ -18,6 +18,10 @@ public:
     // UTF-8, exactly as given: for failure descriptions.
     const std::string& Text() const { return text_; }
     Curl_URL* Handle() const { return handle_.get(); }
+    // The host as libcurl read it, without user or port; an IPv6 literal keeps its brackets.
+    std::string Host() const;
+    // The port the address names, empty when it names none.
+    std::string Port() const;
 
 private:
     WebAddress(std::string text, std::unique_ptr<Curl_URL, Release> handle)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 
 namespace MIYXMLHTTP {
 
@@ -19,26 +20,6 @@ namespace {
 
 using Clock = TransferEngine::Clock;
 using std::chrono::milliseconds;
-
-// The host and port of an address already checked to be http or https; the name without port is what
-// per-site limits are given for.
-std::string_view HostAndPort(std::string_view address) {
-    std::size_t start = address.find("://");
-    start = start == std::string_view::npos ? 0 : start + 3;
-    const std::size_t end = address.find_first_of("/?#", start);
-    std::string_view host = address.substr(start, end == std::string_view::npos ? end : end - start);
-    if (const std::size_t at = host.rfind('@'); at != std::string_view::npos) {
-        host.remove_prefix(at + 1);
-    }
-    return host;
-}
-
-std::string_view HostName(std::string_view hostAndPort) {
-    if (hostAndPort.starts_with('[')) {
-        return hostAndPort.substr(0, hostAndPort.find(']') + 1);
-    }
-    return hostAndPort.substr(0, hostAndPort.find(':'));
-}
 
 bool Retriable(long status) { return status >= 500 || status == 408 || status == 425 || status == 429; }
 
@@ -68,8 +49,11 @@ BookDownload::BookDownload(TransferEngine& engine, const ChapterCache& cache, st
 
 BookDownload::~BookDownload() { Cancel(); }
 
-std::size_t BookDownload::HostOf(const std::string& address) {
-    const std::string_view key = HostAndPort(address);
+std::size_t BookDownload::HostOf(const WebAddress& address) {
+    // Transfers are paced per host and port; per-site limits are given for the host alone.
+    const std::string name = address.Host();
+    const std::string port = address.Port();
+    const std::string key = port.empty() ? name : name + ":" + port;
     for (std::size_t h = 0; h < hosts_.size(); ++h) {
         if (hosts_[h].name == key) {
             return h;
@@ -77,10 +61,10 @@ std::size_t BookDownload::HostOf(const std::string& address) {
     }
     Host host;
     host.name = key;
-    const auto limits = options_.perHost.find(std::string(HostName(key)));
+    const auto limits = options_.perHost.find(name);
     host.limits = limits != options_.perHost.end() ? limits->second : options_.limits;
     if (options_.sitePolicy) {
-        const Sites::SitePolicy site = options_.sitePolicy(FromUtf8(address));
+        const Sites::SitePolicy site = options_.sitePolicy(FromUtf8(address.Text()));
         if (site.download.connections) {
             host.limits.connections = *site.download.connections;
         }
@@ -126,8 +110,10 @@ void BookDownload::Start() {
     for (std::size_t i = 0; i < chapters_.size(); ++i) {
         Progress& p = progress_[i];
         p = Progress{};
+        std::optional<WebAddress> address;
         try {
-            p.pageAddress = CheckedWebAddress(chapters_[i].address).Text();
+            address.emplace(CheckedWebAddress(chapters_[i].address));
+            p.pageAddress = address->Text();
         } catch (const Failure&) {
             p.reason = "章节地址不是以 http:// 或 https:// 开头的网址，无法下载";
             SetState(i, ChapterState::Failed);
@@ -144,7 +130,7 @@ void BookDownload::Start() {
             }
             continue;
         }
-        p.host = HostOf(p.pageAddress);
+        p.host = HostOf(*address);
         hosts_[p.host].ready.insert(i);
     }
     finishOwed_ = true;

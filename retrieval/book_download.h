@@ -2,6 +2,7 @@
 
 #include "parsing/chapter_page_rule.h"
 #include "parsing/suspect_chapter.h"
+#include "retrieval/address.h"
 #include "retrieval/chapter_cache.h"
 #include "retrieval/download_options.h"
 #include "retrieval/page_trail.h"
@@ -114,7 +115,7 @@ private:
         std::string charset; // from the site's layout; empty: detected page by page
     };
 
-    std::size_t HostOf(const std::string& address);
+    std::size_t HostOf(const WebAddress& address);
     void SetState(std::size_t index, ChapterState state);
     void Pump(std::size_t host);
     void StartPage(std::size_t index);

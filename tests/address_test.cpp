@@ -16,4 +16,29 @@ TEST(ResolveAddress, RelativeChapterAddressesFollowTheIndexPage) {
     EXPECT_EQ(ResolveAddress(index, u"https://other.example/x.html"), u"https://other.example/x.html");
 }
 
+struct HostCase {
+    const char* name;
+    const char16_t* address;
+    const char* host;
+    const char* port;
+};
+
+class AddressHost : public testing::TestWithParam<HostCase> {};
+
+TEST_P(AddressHost, IsTheHostAloneAndThePortAsWritten) {
+    const MIYXMLHTTP::WebAddress address = MIYXMLHTTP::CheckedWebAddress(GetParam().address);
+    EXPECT_EQ(address.Host(), GetParam().host);
+    EXPECT_EQ(address.Port(), GetParam().port);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, AddressHost,
+                         testing::Values(HostCase{"plain", u"http://book.example/1.html", "book.example", ""},
+                                         HostCase{"portNamed", u"http://127.0.0.1:8808/1.html", "127.0.0.1", "8808"},
+                                         HostCase{"userIsNoPartOfTheHost", u"https://reader:pw@book.example:8443?a=b@c",
+                                                  "book.example", "8443"},
+                                         HostCase{"ipv6KeepsItsBrackets", u"http://[::1]:81/x", "[::1]", "81"},
+                                         HostCase{"atInThePathIsNoUser", u"http://book.example/a@b:1", "book.example",
+                                                  ""}),
+                         [](const testing::TestParamInfo<HostCase>& row) { return std::string(row.param.name); });
+
 } // namespace
