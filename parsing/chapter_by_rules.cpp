@@ -95,11 +95,16 @@ std::u16string Replaced(std::u16string_view text, std::u16string_view watermark,
     return part ? std::move(*part) : std::u16string(text);
 }
 
-// The layout's own steps, then what every body gets: its tags removed and its references decoded,
-// then the lines the layout removes (so that they are matched as the reader would read them).
+// The layout's own steps, then what every body gets: its line-break tags turned into line breaks (where
+// the rules say so), the other tags removed and its references decoded, then the lines the layout
+// removes (so that they are matched as the reader would read them).
 std::u16string CleanBody(std::u16string_view body, std::u16string_view watermark, const ChapterRules& rules) {
     std::u16string text = Replaced(body, watermark, rules);
-    RemoveMarkup(text);
+    if (rules.markupBreaksLines) {
+        RemoveBodyMarkup(text);
+    } else {
+        RemoveMarkup(text);
+    }
     if (!rules.removeLinesContaining.empty()) {
         text = WithoutLines(text, rules.removeLinesContaining);
     }

@@ -25,6 +25,7 @@ const ChapterRules& BookConChapterRules() {
         chapter.watermark = WatermarkRule{u"<span class=\"watermark\">", u"</span></p><p>"};
         chapter.replacements = {Literal(u"</span>", LineBreak), Literal(u"</p>", LineBreak),
                                 Literal(u"<p>", LineBreak)};
+        chapter.markupBreaksLines = false;
         return chapter;
     }();
     return rules;
@@ -40,6 +41,7 @@ const ChapterRules& ChapterContentRules() {
         chapter.endFromPageStart = true;
         chapter.titleLines = TitleLines::AsGiven;
         chapter.replacements = {Literal(u"</p><p>", LineBreak)};
+        chapter.markupBreaksLines = false;
         return chapter;
     }();
     return rules;

@@ -182,8 +182,30 @@ private:
     std::size_t write_ = 0;
 };
 
+char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; }
+
+// Whether the tag between text[at] ("<") and text[close] (">") ends a line as a browser shows it: a
+// <br> with whatever attributes or "/", or the end of a paragraph or a block.
+bool BreaksLine(std::u16string_view text, std::size_t at, std::size_t close) {
+    std::size_t i = at + 1;
+    const bool ending = text[i] == u'/';
+    if (ending) {
+        ++i;
+    }
+    std::size_t end = i;
+    while (end < close && IsAsciiLetter(text[end])) {
+        ++end;
+    }
+    const auto named = [&](std::u16string_view name) {
+        return end - i == name.size() &&
+               std::equal(name.begin(), name.end(), text.begin() + static_cast<std::ptrdiff_t>(i),
+                          [](char16_t n, char16_t c) { return n == LowerAscii(c); });
+    };
+    return ending ? named(u"p") || named(u"div") : named(u"br");
+}
+
 // Whether a "&" is left behind, outside the tags removed: a body without one needs no decoding pass.
-bool RemoveTags(std::u16string& text) {
+bool RemoveTags(std::u16string& text, bool breakLines) {
     Rewrite rewrite(text);
     bool ampersand = false;
     std::size_t from = 0;
@@ -205,7 +227,7 @@ bool RemoveTags(std::u16string& text) {
             ampersand = true; // an unclosed tag is text, and so is all behind it, unread
             break;
         }
-        rewrite.Replace(close + 1 - at, {});
+        rewrite.Replace(close + 1 - at, breakLines && BreaksLine(text, at, close) ? u"\r\n" : u"");
         from = rewrite.Read();
     }
     rewrite.Finish();
@@ -243,7 +265,13 @@ void DecodeReferences(std::u16string& text) {
 }
 
 void RemoveMarkup(std::u16string& text) {
-    if (RemoveTags(text)) {
+    if (RemoveTags(text, false)) {
+        DecodeReferences(text);
+    }
+}
+
+void RemoveBodyMarkup(std::u16string& text) {
+    if (RemoveTags(text, true)) {
         DecodeReferences(text);
     }
 }

@@ -12,6 +12,10 @@ namespace Module1 {
 // with no ">" behind it stays. Then decodes the references as DecodeReferences does.
 void RemoveMarkup(std::u16string& text);
 
+// The same for a chapter's body, whose lines the reader reads: a line break in the markup (<br>, <br/>,
+// <br />, </p> and </div>, in any letter case) becomes "\r\n" where every other tag goes.
+void RemoveBodyMarkup(std::u16string& text);
+
 // Decodes decimal, hexadecimal and HTML named references. One that is unknown or lacks its ";"
 // stays as written; a numeric one naming 0, a surrogate or a value past U+10FFFF becomes U+FFFD.
 void DecodeReferences(std::u16string& text);

@@ -59,6 +59,10 @@ struct ChapterRules {
     TitleLines titleLines = TitleLines::AsGiven;
     std::optional<WatermarkRule> watermark;
     std::vector<Replacement> replacements; // in order, after the markers
+    // After the replacements, <br>, </p> and </div> become line breaks where the other tags go. The
+    // built-ins read their pages as they always have: their replacements end every paragraph, and the
+    // </div> that closes a book_con body would otherwise add a line to every chapter.
+    bool markupBreaksLines = true;
     std::vector<std::u16string> removeLinesContaining;
 };
 

@@ -40,8 +40,9 @@ TEST(LayoutFolder, BadFilesAreNamedInOneMessageAndEveryGoodFileLoadsInNameOrder)
     EXPECT_EQ(site.layouts[2].name, u"a-good.json");
     EXPECT_EQ(site.layouts[3].name, u"b-good.json");
     ASSERT_EQ(site.faults.size(), 2u);
-    EXPECT_TRUE(site.faults[0].starts_with(u"c-syntax.json 第 3 行：")) << U8(site.faults[0]);
-    EXPECT_TRUE(site.faults[1].starts_with(u"d-regex.json 第 1 行：")) << U8(site.faults[1]);
+    EXPECT_TRUE(site.faults[0].starts_with(u"c-syntax.json 第 2 行：")) << U8(site.faults[0]);
+    EXPECT_TRUE(site.faults[1].starts_with(u"d-regex.json：replace[1].uregex：正则表达式“(”有误：括号不成对"))
+        << U8(site.faults[1]);
 }
 
 TEST(LayoutFolder, AMissingFolderIsNoFault) {
