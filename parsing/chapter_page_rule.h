@@ -1,5 +1,7 @@
 #pragma once
 
+#include "parsing/layout_misses.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,6 +17,8 @@ struct ChapterPagePart {
     std::u16string text;
     std::optional<std::u16string> nextPageAddress;
     int32_t pageCap = 50;
+    // Set when the site's layout claimed the page but found no chapter text in it.
+    std::optional<LayoutMiss> layoutMiss;
 };
 
 // Reads one page of a chapter; pageNumber counts from 1. Stateless, so that many chapters can be read

@@ -283,9 +283,14 @@ void BookDownload::PageDone(std::size_t index, TransferResult& result) {
         const bool blank = std::all_of(part.text.begin(), part.text.end(), [](char16_t c) {
             return c == u' ' || c == u'\r' || c == u'\n' || c == u'\u3000';
         });
+        const std::u16string host = FromUtf8(HostName(hosts_[h].name));
         if (blank && !part.nextPageAddress) {
-            PageFailed(index, "网页中没有找到章节正文", false);
+            // Page after page that its layout no longer reads: the site has likely changed, and says so.
+            const std::u16string changed =
+                part.layoutMiss ? layoutMisses_.Missed(host, *part.layoutMiss) : std::u16string();
+            PageFailed(index, changed.empty() ? "网页中没有找到章节正文" : ToUtf8(changed), false);
         } else {
+            layoutMisses_.Read(host, Module1::PagePart::Chapter);
             if (!p.text.empty()) {
                 p.text.push_back(u'\n');
             }

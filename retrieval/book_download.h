@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parsing/chapter_page_rule.h"
+#include "parsing/layout_misses.h"
 #include "parsing/suspect_chapter.h"
 #include "retrieval/address.h"
 #include "retrieval/chapter_cache.h"
@@ -135,6 +136,7 @@ private:
     DownloadOptions options_;
     Module1::BlockPhrases noPhrases_;
     Module1::KeptChapters kept_; // the chapters kept as good: their lengths and texts
+    Module1::LayoutMisses layoutMisses_;
     Module1::ChapterPageRule rule_;
     std::vector<Progress> progress_;
     std::vector<Host> hosts_;

@@ -1,10 +1,12 @@
 #include "sites/layout_chapter.h"
 
 #include "parsing/chapter_by_rules.h"
+#include "parsing/chapter_paragraphs.h"
 #include "parsing/next_page.h"
 #include "parsing/signature_search.h"
 #include "parsing/text_primitives.h"
 #include "sites/host_match.h"
+#include "sites/layout_miss.h"
 
 #include <algorithm>
 
@@ -91,6 +93,8 @@ Module1::ChapterPageRule LayoutChapterPages(std::span<const PageLayout> layouts)
         }
         if (std::u16string next = ChapterNextPage(page, *layout); !next.empty()) {
             part.nextPageAddress = std::move(next);
+        } else if (Module1::ChapterParagraphs(part.text).empty()) {
+            part.layoutMiss = ChapterMiss(page, *layout);
         }
         return part;
     };

@@ -3,7 +3,10 @@
 #include "window/form1.h"
 
 #include "retrieval/fetch_page_text.h"
+#include "retrieval/utf.h"
+#include "sites/host_match.h"
 #include "sites/site_policy.h"
+#include "window/failure_numbers.h"
 #include "window/find_bar.h"
 #include "window/text_conversion.h"
 #include "window/widgets/entry_choice.h"
@@ -65,6 +68,18 @@ MIYXMLHTTP::PageFetch Form1::FetchPageAt(const OpenSequence::Token& open, std::f
     return [this, &open, pump = std::move(pump)](const std::u16string& address) {
         return FetchPage(ToQString(address), open, pump);
     };
+}
+
+void Form1::CountLayoutRead(std::u16string_view address, Module1::PagePart part,
+                            const std::optional<Module1::LayoutMiss>& miss) {
+    const std::u16string host = Sites::HostOf(address);
+    if (!miss) {
+        layoutMisses_.Read(host, part);
+        return;
+    }
+    if (const std::u16string changed = layoutMisses_.Missed(host, *miss); !changed.empty()) {
+        throw Failure(FailureNumber::SiteChanged, MIYXMLHTTP::ToUtf8(changed));
+    }
 }
 
 void Form1::ShowFailure(const Failure& failure) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "parsing/failure.h"
+#include "parsing/layout_misses.h"
+#include "parsing/suspect_chapter.h"
 #include "retrieval/fetch_page_text.h"
 #include "retrieval/multi_page.h"
 #include "window/form1_seams.h"
@@ -95,6 +97,19 @@ public:
         bool complete = false;
     };
     const Book& ListedBook() const { return listedBook_; }
+
+    // A chapter shown in the reading pane, as whatever keeps read chapters takes it: its place in the
+    // book, its paragraphs and, when they may not be the chapter, why.
+    struct ReadChapter {
+        QString indexAddress;
+        int32_t position = 0; // in the chapter list, from 1
+        QString address;
+        QString title;
+        std::u16string paragraphs;
+        std::u16string suspect; // empty for a chapter that looks real
+    };
+    // Runs for every chapter shown, so that the mark is kept with the text.
+    std::function<void(const ReadChapter&)> chapterRead;
     const ReaderSettings& Settings() const { return settings_; }
 
 protected:
@@ -135,6 +150,10 @@ private:
     // goes on with what the earlier steps wrote.
     void RunHandler(const std::function<void()>& steps, const OpenSequence::Token& open);
     void ShowFailure(const Failure& failure);
+    // Counts a page of the address's host that a layout claimed: read, or missed with what it lacked. The
+    // third miss in a row fails with a message that says the site may have changed.
+    void CountLayoutRead(std::u16string_view address, Module1::PagePart part,
+                         const std::optional<Module1::LayoutMiss>& miss);
     void ShowUnexpectedFailure(const char* what);
 
     ReaderSettings settings_;
@@ -147,4 +166,6 @@ private:
     StoreList catalogueAddresses_;
     QString indexAddress_; // the index page that filled the chapter lists
     Book listedBook_;
+    Module1::LayoutMisses layoutMisses_;
+    Module1::KeptChapters readChapters_; // the chapters of the listed book read so far that look real
 };

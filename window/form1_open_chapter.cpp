@@ -1,7 +1,11 @@
 // Opening a chapter: the selected title's page is fetched and its text shown in the reading pane.
 #include "window/form1.h"
 
+#include "parsing/chapter_paragraphs.h"
+#include "parsing/page_title.h"
 #include "retrieval/address.h"
+#include "sites/layout_chapter.h"
+#include "sites/layout_miss.h"
 #include "window/list_entries.h"
 #include "window/text_conversion.h"
 
@@ -25,9 +29,32 @@ void Form1::List1_Click() {
             if (!text) {
                 return;
             }
-            Text4->setPlainText(ToQString(*text));
+            ReadChapter read{indexAddress_, SelectedIndex(List1) + 1,          address,
+                             title,         Module1::ChapterParagraphs(*text), {}};
+            const Module1::ChapterVerdict verdict = Module1::JudgeChapter(
+                read.paragraphs, ToText(title), Module1::PageTitle(page->text), *settings_.blockPhrases, readChapters_);
+            if (const Sites::PageLayout* layout =
+                    Sites::ChapterLayoutFor(page->text, settings_.layouts, page->address)) {
+                CountLayoutRead(page->address, Module1::PagePart::Chapter,
+                                verdict.kind == Module1::Suspicion::Empty
+                                    ? std::optional(Sites::ChapterMiss(page->text, *layout))
+                                    : std::nullopt);
+            }
+            QString shown = ToQString(*text);
+            // A chapter with no text at all is no chapter; it is not shown as one that may be incomplete.
+            if (verdict.Suspect() && verdict.kind != Module1::Suspicion::Empty) {
+                // Kept and shown all the same, since a short chapter can be real; the line says why it may not be.
+                shown.prepend(ToQString(Module1::SuspectLine(verdict.reason)) + QStringLiteral("\r\n"));
+                read.suspect = verdict.reason;
+            } else {
+                readChapters_.Keep(read.paragraphs, ToText(title));
+            }
+            Text4->setPlainText(shown);
             Label3->SetCaption(QStringLiteral("本文章节内容标题：") + title);
             TextA->setText(QStringLiteral("< 实际网页地址：") + address + QStringLiteral(" >"));
+            if (chapterRead) {
+                chapterRead(read);
+            }
         },
         open);
 }

@@ -6,6 +6,7 @@
 #include "parsing/text_primitives.h"
 #include "retrieval/gradual_release.h"
 #include "sites/layout_index.h"
+#include "sites/layout_miss.h"
 #include "window/list_entries.h"
 #include "window/text_conversion.h"
 
@@ -43,6 +44,7 @@ void Form1::EmptyChapterLists() {
     List2->clear();
     Label13->SetCaption(QString::number(0));
     listedBook_ = Book{};
+    readChapters_ = Module1::KeptChapters{};
 }
 
 bool Form1::OpenIndexPage(const OpenSequence::Token& open) {
@@ -58,6 +60,11 @@ bool Form1::OpenIndexPage(const OpenSequence::Token& open) {
     ChapterListFill entries(*this, fill, open, seams_.pumpEvents);
     const Sites::PageLayout* layout =
         Sites::ExtractChapterIndex(page->text, settings_.layouts, entries, page->address, pump);
+    // A page that a layout claims and no longer reads is counted, so that a site that changed is said to have.
+    std::optional<Module1::LayoutMiss> miss;
+    if (layout != nullptr && Label13->Caption() == QStringLiteral("0")) {
+        miss = Sites::IndexMiss(page->text, *layout);
+    }
     // An index over several pages goes on growing the same list, the counter counting on.
     if (layout != nullptr && open.IsCurrent()) {
         MIYXMLHTTP::ReadFurtherIndexPages(*page, *layout, FetchPageAt(open, pump), entries);
@@ -70,6 +77,9 @@ bool Form1::OpenIndexPage(const OpenSequence::Token& open) {
         pump();
         return open.IsCurrent();
     });
+    if (layout != nullptr && open.IsCurrent()) {
+        CountLayoutRead(page->address, Module1::PagePart::Index, miss);
+    }
     return open.IsCurrent();
 }
 
