@@ -9,6 +9,7 @@
 #include "retrieval/page_trail.h"
 #include "retrieval/retry_after.h"
 #include "retrieval/utf.h"
+#include "sites/host_match.h"
 
 #include <algorithm>
 #include <ctime>
@@ -283,7 +284,7 @@ void BookDownload::PageDone(std::size_t index, TransferResult& result) {
         const bool blank = std::all_of(part.text.begin(), part.text.end(), [](char16_t c) {
             return c == u' ' || c == u'\r' || c == u'\n' || c == u'\u3000';
         });
-        const std::u16string host = FromUtf8(HostName(hosts_[h].name));
+        const std::u16string host = Sites::HostOf(pageAddress);
         if (blank && !part.nextPageAddress) {
             // Page after page that its layout no longer reads: the site has likely changed, and says so.
             const std::u16string changed =

@@ -1,3 +1,4 @@
+#include "sites/layout_chapter.h"
 #include "sites/layout_file.h"
 #include "sites/site_layouts.h"
 #include "tests/book_site.h"
@@ -759,6 +760,44 @@ TEST_F(DoubtfulBook, suspectChaptersAreFetchedAgainKeptMarkedAndDoublesMerged) {
     EXPECT_TRUE(messages_[0].contains(QStringLiteral("2 章的内容可能不完整"))) << messages_[0].toStdString();
     EXPECT_TRUE(messages_[0].contains(Q(block)));
     EXPECT_TRUE(messages_[0].contains(QStringLiteral("2 个重复的章节地址，已合并")));
+}
+
+// A site whose chapters the layout file claims by host, but whose pages no longer hold its start marker.
+class ChangedSite : public BookDownloadTest {
+protected:
+    void SetUp() override {
+        BookDownloadTest::SetUp();
+        for (int n = 1; n <= 3; ++n) {
+            const std::string title = "第" + std::to_string(n) + "章";
+            const std::string path = "/changed/" + std::to_string(n) + ".html";
+            site_.chapters.push_back({title, path, {}});
+            site_.ServeChapter(path,
+                               "<html><body><div id=\"text\">" + std::string(BookSite::Prose) + "</div></body></html>");
+        }
+        const Sites::LayoutFileResult read = Sites::ReadLayoutFile(
+            u"changed.json",
+            R"({"hosts": ["127.0.0.1"], "chapter": {"start": "<div id=\"content\">", "end": "</div>"}})");
+        ASSERT_TRUE(read.faults.empty());
+        ReaderSettings settings = WindowHarness::TestSettings();
+        settings.layouts.push_back(*read.layout);
+        OpenBook("改版的网站", settings);
+        Downloads().pageRule = Sites::LayoutChapterPages(form_->Settings().layouts);
+        Downloads().options.retries = 1;
+    }
+};
+
+TEST_F(ChangedSite, chaptersTheLayoutNoLongerReadsSayTheSiteChanged) {
+    DownloadByCtrlS();
+    ASSERT_TRUE(WaitUntilDone());
+    const MIYXMLHTTP::BookDownload& download = Job()->Download();
+    for (std::size_t i = 0; i < download.Chapters().size(); ++i) {
+        ASSERT_EQ(download.State(i), MIYXMLHTTP::ChapterState::Failed);
+        const std::string& reason = download.Reason(i);
+        EXPECT_NE(reason.find("网站 127.0.0.1 的网页格式可能已经改变：最近 "), std::string::npos) << reason;
+        EXPECT_NE(reason.find("个网页都找不到章节正文的标记 “<div id=\"content\">”（站点规则：changed.json）"),
+                  std::string::npos)
+            << reason;
+    }
 }
 
 TEST(BookDownloadStart, catalogueTitleNamesTheBookAndNothingIsOfferedBeforeAList) {

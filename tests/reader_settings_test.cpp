@@ -1,3 +1,4 @@
+#include "window/block_phrases_file.h"
 #include "window/download/download_settings.h"
 #include "window/reader_settings.h"
 
@@ -93,6 +94,20 @@ TEST_F(ReaderIni, WhatIsWrittenIsReadBack) {
         EXPECT_EQ(read.Value(row.key).toString(), expected.toString()) << row.name;
     }
     EXPECT_EQ(read.Number(Setting::DownloadRetries), 10);
+}
+
+// The installed phrase table is found beside the program, and a reader's own file adds to it.
+TEST_F(ReaderIni, BlockPhrasesAreTheInstalledOnesAndTheReadersOwn) {
+    ASSERT_FALSE(InstalledBlockPhrasesFile().isEmpty());
+    EXPECT_EQ(ReadBlockPhrases(folder.path()).FoundIn(u"本站维护中，请明天再来"), nullptr);
+    QFile own(folder.filePath(QStringLiteral("block_phrases.txt")));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("# 我的网站\n本站维护中\n");
+    own.close();
+    const Module1::BlockPhrases phrases = ReadBlockPhrases(folder.path());
+    ASSERT_NE(phrases.FoundIn(u"本站维护中，请明天再来"), nullptr);
+    ASSERT_NE(phrases.FoundIn(u"您访问太频繁了"), nullptr);
+    EXPECT_EQ(*phrases.FoundIn(u"您访问太频繁了"), u"访问太频繁");
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "window/block_phrases_file.h"
 
-#include "window/reader_settings.h"
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QStandardPaths>
@@ -26,9 +24,9 @@ QString InstalledBlockPhrasesFile() {
     return QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("mozhou/block_phrases.txt"));
 }
 
-Module1::BlockPhrases ReadBlockPhrases() {
+Module1::BlockPhrases ReadBlockPhrases(const QString& configFolder) {
     Module1::BlockPhrases phrases;
     AddFile(phrases, InstalledBlockPhrasesFile());
-    AddFile(phrases, ReaderConfigFolder() + QStringLiteral("/block_phrases.txt"));
+    AddFile(phrases, configFolder + QStringLiteral("/block_phrases.txt"));
     return phrases;
 }

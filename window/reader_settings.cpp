@@ -48,7 +48,8 @@ std::optional<QVariant> Accepted(const SettingRow& row, const QVariant& value) {
 
 } // namespace
 
-ReaderSettings::ReaderSettings() : blockPhrases(std::make_shared<const Module1::BlockPhrases>(ReadBlockPhrases())) {
+ReaderSettings::ReaderSettings()
+    : blockPhrases(std::make_shared<const Module1::BlockPhrases>(ReadBlockPhrases(ReaderConfigFolder()))) {
     for (const SettingRow& row : SettingRows) {
         values_[Index(row.key)] = DefaultOf(row);
     }
