@@ -3,22 +3,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
 constexpr qint64 SpeedWindowMs = 5000;
-}
-
-QString ByteCountText(std::uint64_t bytes) {
-    if (bytes < 1024) {
-        return QStringLiteral("%1 字节").arg(bytes);
-    }
-    if (bytes < 1024 * 1024) {
-        return QStringLiteral("%1 KB").arg(static_cast<double>(bytes) / 1024.0, 0, 'f', 1);
-    }
-    return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
 }
 
 QString DurationText(qint64 seconds) {
@@ -126,11 +117,16 @@ void DownloadProgressWindow::Show(const MIYXMLHTTP::BookDownload& download) {
     }
     const Sample& first = samples_.front();
     const double seconds = static_cast<double>(now - first.ms) / 1000.0;
-    QString traffic = QStringLiteral("已接收 %1").arg(ByteCountText(counts.bytes));
+    // The window speaks Chinese whatever the system's locale: "1.5 MB", "500 字节".
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    const auto size = [&chinese](double bytes) {
+        return chinese.formattedDataSize(static_cast<qint64>(bytes), 1, QLocale::DataSizeTraditionalFormat);
+    };
+    QString traffic = QStringLiteral("已接收 %1").arg(size(static_cast<double>(counts.bytes)));
     if (download.Running() && seconds > 0.2) {
         const double bytesPerSecond = static_cast<double>(counts.bytes - first.bytes) / seconds;
         const double chaptersPerSecond = static_cast<double>(counts.fetchedChapters - first.chapters) / seconds;
-        traffic += QStringLiteral(" · 速度 %1/秒").arg(ByteCountText(static_cast<std::uint64_t>(bytesPerSecond)));
+        traffic += QStringLiteral(" · 速度 %1/秒").arg(size(bytesPerSecond));
         const int32_t left = counts.waiting + counts.fetching;
         traffic +=
             chaptersPerSecond > 0

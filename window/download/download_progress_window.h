@@ -57,7 +57,5 @@ QString ChapterListNote(const MIYXMLHTTP::BookDownload& download);
 // "第 3 章 标题（地址）：原因"
 QString ChapterRow(const MIYXMLHTTP::BookDownload& download, std::size_t index, const std::string& reason);
 
-// "1.5 MB" and the like.
-QString ByteCountText(std::uint64_t bytes);
 // "1 分 05 秒" and the like.
 QString DurationText(qint64 seconds);
