@@ -6,6 +6,8 @@
 #include "book/txt_book_writer.h"
 #include "retrieval/book_download.h"
 #include "retrieval/utf.h"
+#include "shelf/book_chapter_cache.h"
+#include "shelf/store_opening.h"
 #include "tests/sample/sample_pages.h"
 #include "tests/support/loopback_server.h"
 #include "window/download/transfer_loop.h"
@@ -137,7 +139,7 @@ Site StartSite() {
     return site;
 }
 
-DownloadRun Download(const Site& server, const std::filesystem::path& cacheRoot, int chapters, long idleKb) {
+DownloadRun Download(const Site& server, Shelf::Store& store, int chapters, long idleKb) {
     std::vector<MIYXMLHTTP::BookChapter> list;
     list.reserve(static_cast<std::size_t>(chapters));
     for (int n = 1; n <= chapters; ++n) {
@@ -145,7 +147,7 @@ DownloadRun Download(const Site& server, const std::filesystem::path& cacheRoot,
                         server.Address("/b" + std::to_string(chapters) + "/" + std::to_string(n) + ".html")});
     }
     const std::string index = server.Url("/b" + std::to_string(chapters) + "/index.html");
-    MIYXMLHTTP::ChapterCache cache(cacheRoot, index);
+    const Shelf::BookChapterCache cache(store, index);
     cache.Prepare();
     MIYXMLHTTP::DownloadOptions options;
     options.limits = {Connections, 0, 0};
@@ -208,7 +210,7 @@ void DeflateCache(const BookSource& book) {
     }
 }
 
-// What the TXT costs at the least: every cache file read and written into one file, made durable as
+// What the TXT costs at the least: every kept chapter read and written into one file, made durable as
 // the book is.
 void CopyCache(const BookSource& book, const std::filesystem::path& target) {
     const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -240,11 +242,13 @@ int main(int argc, char* argv[]) {
     const int largeCount = argc > 2 ? std::atoi(argv[2]) : 10000;
     {
         // libcurl loaded and one transfer made, as in a reader that has opened an index.
-        Download(server, root / "warm-up", 1, 0);
+        Download(server, *Shelf::OpenStore(root / "warm-up.sqlite3").store, 1, 0);
     }
+    const std::filesystem::path shelfFile = root / "shelf.sqlite3";
+    const std::unique_ptr<Shelf::Store> store = std::move(Shelf::OpenStore(shelfFile).store);
     const long idle = StatusKb("VmRSS:");
-    const DownloadRun small = Download(server, root / "cache", smallCount, idle);
-    const DownloadRun large = Download(server, root / "cache", largeCount, idle);
+    const DownloadRun small = Download(server, *store, smallCount, idle);
+    const DownloadRun large = Download(server, *store, largeCount, idle);
     const double limit = smallCount * PageDelayMs / 1000.0 / Connections;
 
     // The books, from the 10,000-chapter cache.
@@ -254,11 +258,13 @@ int main(int argc, char* argv[]) {
         chapters.push_back({MIYXMLHTTP::FromUtf8(SamplePages::ChapterTitle(n)),
                             server.Address(largeBook + std::to_string(n) + ".html")});
     }
-    const MIYXMLHTTP::ChapterCache cache(root / "cache", server.Url(largeBook + "index.html"));
+    const Shelf::BookChapterCache cache(*store, server.Url(largeBook + "index.html"));
     const BookSource book{u"基准测试之书", server.Address(largeBook + "index.html"), chapters, cache};
     std::uint64_t cachedBytes = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(cache.Folder())) {
-        cachedBytes += entry.file_size();
+    for (const char* part : {"", "-wal"}) {
+        std::error_code missing;
+        const std::uintmax_t size = std::filesystem::file_size(shelfFile.string() + part, missing);
+        cachedBytes += missing ? 0 : size;
     }
     const int Rounds = 3;
     const double epub = MedianSeconds(Rounds, [&] { WriteEpubBook(book, root / "book.epub"); });
@@ -271,8 +277,8 @@ int main(int argc, char* argv[]) {
     std::printf("10,000 chapters, the same: %.2f s (%d done, %d failed)\n", large.seconds, large.done, large.failed);
     std::printf("peak resident over the idle process (%.1f MB): 2,000 chapters %.1f MB, 10,000 chapters %.1f MB\n",
                 idle / 1024.0, small.peakOverIdleKb / 1024.0, large.peakOverIdleKb / 1024.0);
-    std::printf("cache of 10,000 chapters: %.1f MB; medians of %d rounds:\n", cachedBytes / 1048576.0, Rounds);
-    std::printf("  EPUB %.3f s, deflate of the cached bytes %.3f s; TXT %.3f s, copy of the cache files %.3f s\n", epub,
+    std::printf("shelf file with 12,000 chapters: %.1f MB; medians of %d rounds:\n", cachedBytes / 1048576.0, Rounds);
+    std::printf("  EPUB %.3f s, deflate of the kept bytes %.3f s; TXT %.3f s, copy of the kept texts %.3f s\n", epub,
                 deflated, txt, copied);
     PrintRatioHeader();
     PrintRatioRow("2,000-chapter download / (2,000 x 30 ms / 4)", small.seconds / limit, 1.3);
@@ -283,6 +289,6 @@ int main(int argc, char* argv[]) {
     std::printf("%-58s %8.1fMB %6.1fMB %s\n", "peak over idle, 10,000 chapters", large.peakOverIdleKb / 1024.0, 100.0,
                 large.peakOverIdleKb <= 100 * 1024 ? "" : "OVER");
     PrintRatioRow("EPUB of 10,000 chapters / deflate of the same bytes", epub / deflated, 1.5);
-    PrintRatioRow("TXT of 10,000 chapters / copy of the cache files", txt / copied, 2.0);
+    PrintRatioRow("TXT of 10,000 chapters / copy of the kept texts", txt / copied, 2.0);
     return 0;
 }

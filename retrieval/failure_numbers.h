@@ -19,6 +19,6 @@ inline constexpr int32_t ChapterPageFailed = 1910;
 inline constexpr int32_t ChapterPageWithoutText = 1911;
 // A chapter runs over more pages than its layout's cap; the chapter is not shown.
 inline constexpr int32_t ChapterPagesOverCap = 1912;
-// Whole-book downloads: the chapter cache folder cannot be created or written.
+// Whole-book downloads: the chapters fetched cannot be kept (the shelf file cannot be written).
 inline constexpr int32_t CacheUnwritable = 1920;
 } // namespace FailureNumber

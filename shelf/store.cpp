@@ -87,6 +87,13 @@ BookId Store::AddBook(std::string_view indexAddress) {
 }
 
 std::optional<BookId> Store::FindBook(std::string_view indexAddress) {
+    {
+        // Most books are known by their address: no write lock for those.
+        Query find(Prepared("SELECT id FROM book WHERE index_address = ?"));
+        if (find->Bind(1, indexAddress).Step()) {
+            return find->Int(0);
+        }
+    }
     Transaction change(*db_);
     const std::optional<BookId> id = FindBookIn(indexAddress);
     change.Commit();
@@ -232,12 +239,17 @@ bool Store::HasChapterText(BookId book, int32_t position, std::string_view addre
     return find->Bind(1, book).Bind(2, position).Bind(3, address).Step();
 }
 
-bool Store::ReadChapterText(BookId book, int32_t position, std::string_view address, std::string& into) {
-    Query find(Prepared("SELECT text FROM chapter_text WHERE book_id = ? AND position = ? AND address = ?"));
+bool Store::ReadChapterText(BookId book, int32_t position, std::string_view address, std::string& into,
+                            std::string* suspectReason) {
+    Query find(Prepared("SELECT text, suspect, suspect_reason FROM chapter_text "
+                        "WHERE book_id = ? AND position = ? AND address = ?"));
     if (!find->Bind(1, book).Bind(2, position).Bind(3, address).Step()) {
         return false;
     }
     into.assign(find->Text(0));
+    if (suspectReason != nullptr) {
+        suspectReason->assign(find->Int(1) != 0 ? find->Text(2) : std::string_view());
+    }
     return true;
 }
 
@@ -288,12 +300,14 @@ void Store::KeepTakenOverChapters(std::string_view cacheFolder, const std::vecto
         add->Bind(1, cacheFolder).Run();
         id = sqlite3_last_insert_rowid(db_->Get());
     }
-    Statement& keep = Prepared("INSERT INTO chapter_text (book_id, position, address, text, fetched_at) "
-                               "VALUES (?, ?, ?, ?, ?) ON CONFLICT (book_id, position) DO NOTHING");
+    Statement& keep =
+        Prepared("INSERT INTO chapter_text (book_id, position, address, text, fetched_at, suspect, suspect_reason) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (book_id, position) DO NOTHING");
     const Moment now = clock();
     for (const TakenOverChapter& chapter : chapters) {
         Query row(keep);
-        row->Bind(1, *id).Bind(2, chapter.position).Bind(3, chapter.address).Bind(4, chapter.text).Bind(5, now).Run();
+        row->Bind(1, *id).Bind(2, chapter.position).Bind(3, chapter.address).Bind(4, chapter.text).Bind(5, now);
+        row->Bind(6, chapter.suspectReason.empty() ? 0 : 1).Bind(7, chapter.suspectReason).Run();
     }
     change.Commit();
 }

@@ -63,12 +63,13 @@ struct ShelfBook {
     std::optional<ReadingPosition> position;
 };
 
-// A chapter read from an old cache folder: its position in the list, the address it was fetched from
-// and its paragraphs.
+// A chapter read from an old cache folder: its position in the list, the address it was fetched from,
+// its paragraphs, and why it may be incomplete (empty for a chapter that looked real).
 struct TakenOverChapter {
     int32_t position = 0;
     std::string address;
     std::string text;
+    std::string suspectReason;
 };
 
 // What the reader keeps between runs, in one SQLite database. Every change is one transaction, so a
@@ -114,8 +115,10 @@ public:
     // since does not hand another chapter's text to this position.
     std::optional<KeptText> ChapterText(BookId book, int32_t position, std::string_view address);
     bool HasChapterText(BookId book, int32_t position, std::string_view address);
-    // The same into a buffer whose storage is reused from chapter to chapter; false when nothing is kept.
-    bool ReadChapterText(BookId book, int32_t position, std::string_view address, std::string& into);
+    // The same into a buffer whose storage is reused from chapter to chapter, with the suspect mark's
+    // reason when asked for (empty when not suspect); false when nothing is kept.
+    bool ReadChapterText(BookId book, int32_t position, std::string_view address, std::string& into,
+                         std::string* suspectReason = nullptr);
     void RemoveChapterTexts(BookId book);
 
     // Also the moment the book was last read.

@@ -1,3 +1,4 @@
+#include "shelf/store.h"
 #include "sites/layout_chapter.h"
 #include "sites/layout_file.h"
 #include "sites/site_layouts.h"
@@ -22,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sqlite3.h>
 
 #include <sched.h>
 #include <sys/fsuid.h>
@@ -97,7 +100,6 @@ protected:
         ASSERT_TRUE(form_->ListedBook().complete);
         ASSERT_EQ(form_->List1->count(), static_cast<int>(site_.chapters.size()));
         BookDownloads& downloads = Downloads();
-        downloads.cacheRoot = (folder_.path() + QStringLiteral("/cache")).toStdString();
         downloads.options.limits = {4, 0, 0};
         downloads.options.backoffBaseMs = 20;
         downloads.options.slowedGapMs = 20;
@@ -360,7 +362,41 @@ TEST_F(SlowBook, resumeAfterCancelFetchesOnlyWhatWasMissing) {
 
     // Emptied from the progress window, the cache holds nothing of the book any more.
     QTest::mouseClick(Progress()->emptyCacheButton, Qt::LeftButton);
-    EXPECT_FALSE(std::filesystem::exists(Job()->Cache().Folder()));
+    for (std::size_t i = 0; i < site_.chapters.size(); ++i) {
+        EXPECT_FALSE(Job()->Cache().Has(static_cast<int32_t>(i + 1), Url(site_.chapters[i].href)));
+    }
+}
+
+// The chapters that an earlier reader kept in its cache folder, one file per list position, are taken
+// over by the shelf when it first opens: the download goes on with only what is missing.
+TEST_F(BookDownloadTest, chaptersOfTheOldCacheFolderAreTakenOverAndNotFetchedAgain) {
+    for (int n = 1; n <= 3; ++n) {
+        const std::string title = "第" + std::to_string(n) + "章";
+        // Long enough to be taken for a real chapter.
+        site_.chapters.push_back({title,
+                                  "/old/" + std::to_string(n) + ".html",
+                                  {title + std::string(40, 'x') + "的正文。" + std::string(80, 'y')}});
+        site_.ServeChapter(site_.chapters.back().href, BookSite::ChapterPage(title, site_.chapters.back().paragraphs));
+    }
+    OpenBook();
+    const std::filesystem::path folder = harness_.shelfFile.parent_path() / "old-cache" /
+                                         Shelf::CacheFolderName(form_->ListedBook().indexAddress.toStdString());
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "1.txt", std::ios::binary) << Url("/old/1.html") << "\n旧缓存里的第一章。\n第二段。";
+    std::ofstream(folder / "2.txt", std::ios::binary) << Url("/old/2.html") << "\n旧缓存里的第二章。";
+    std::ofstream(folder / "3.txt.part", std::ios::binary) << Url("/old/3.html") << "\n写到一半";
+
+    DownloadByCtrlS();
+    ASSERT_TRUE(WaitForWritten());
+    EXPECT_EQ(Job()->Download().Counts().fromCache, 2);
+    EXPECT_EQ(site_.Hits("/old/1.html"), 0);
+    EXPECT_EQ(site_.Hits("/old/2.html"), 0);
+    EXPECT_EQ(site_.Hits("/old/3.html"), 1) << "a chapter never finished is fetched";
+    const std::string book = ReadAll(target_);
+    EXPECT_NE(book.find("旧缓存里的第一章。\n　　第二段。"), std::string::npos) << book;
+    EXPECT_NE(book.find("旧缓存里的第二章。"), std::string::npos) << book;
+    EXPECT_NE(book.find("第3章的正文。"), std::string::npos) << book;
+    EXPECT_FALSE(std::filesystem::exists(folder)) << "the folder goes once the shelf holds all of it";
 }
 
 // A site that counts how many of its chapters are being served at once.
@@ -599,7 +635,7 @@ TEST_F(AwkwardBook, readOnlyTargetIsReportedAndTheCacheKept) {
         const bool root = ::geteuid() == 0;
         if (root) {
             ::chmod(folder_.path().toLocal8Bit().constData(), 0777);
-            ::chmod((folder_.path() + QStringLiteral("/cache")).toLocal8Bit().constData(), 0777);
+            ReaderShelf::Of(*form_).Store(); // opened, as the reader opened it, before the test gives up its rights
             ::setfsuid(65534);
             ::setfsgid(65534);
         }
@@ -676,15 +712,16 @@ TEST_F(AwkwardBook, fullDiskIsReportedAndTheOldBookAndTheCacheKept) {
 }
 
 TEST_F(AwkwardBook, unwritableCacheIsReportedBeforeAnythingIsFetched) {
-    const QString notAFolder = folder_.path() + QStringLiteral("/cache-file");
-    QFile file(notAFolder);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    Downloads().cacheRoot = notAFolder.toStdString();
+    ReaderShelf::Of(*form_).Store();
+    // Another program holds the shelf file's write lock for longer than the store waits for it.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(harness_.shelfFile.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     DownloadByCtrlS();
+    sqlite3_close_v2(other);
     ASSERT_EQ(messages_.size(), 1);
-    EXPECT_TRUE(messages_.first().contains(QStringLiteral("无法写入章节缓存文件夹")))
-        << messages_.first().toStdString();
+    EXPECT_TRUE(messages_.first().contains(QStringLiteral("无法保存下载的章节"))) << messages_.first().toStdString();
+    EXPECT_TRUE(messages_.first().contains(Q(harness_.shelfFile.string()))) << "the message names the file";
     EXPECT_EQ(site_.TotalHits(), 0);
     EXPECT_EQ(Job(), nullptr);
 }
@@ -851,7 +888,6 @@ TEST(ShippedLayoutBook, everyChapterIsDownloadedWithItsSecondPage) {
     ASSERT_EQ(form.List1->count(), SamplePages::DlSiteChapters);
 
     BookDownloads& downloads = BookDownloads::Of(form);
-    downloads.cacheRoot = (folder.path() + QStringLiteral("/cache")).toStdString();
     downloads.options.limits = {4, 0, 0};
     const QString target = folder.path() + QStringLiteral("/示例书.txt");
     downloads.chooseFile = [&](QWidget*, const BookFileChoice& proposal) -> std::optional<BookFileChoice> {

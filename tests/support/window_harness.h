@@ -3,10 +3,12 @@
 #include "tests/support/latch.h"
 #include "window/download/book_downloads.h"
 #include "window/form1.h"
+#include "window/shelf/reader_shelf.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -21,8 +23,12 @@ struct WindowHarness {
     QStringList failures;
     std::function<void()> whileFailureShown; // runs inside the failure's display, as a message box's loop
     QStringList browserStarts;
+    QStringList shelfMessages;
     bool browserStarts_ = true;
     int programEnds = 0;
+    // The window's shelf file: in a folder of the harness's own unless a test names one before Make.
+    std::filesystem::path shelfFile;
+    QTemporaryDir shelfFolder;
     std::unique_ptr<Form1> form;
 
     static ReaderSettings TestSettings() {
@@ -50,6 +56,11 @@ struct WindowHarness {
         seams.endProgram = [this] { ++programEnds; };
         form = std::make_unique<Form1>(std::move(settings), seams);
         new BookDownloads(*form); // as at start-up
+        if (shelfFile.empty()) {
+            shelfFile = std::filesystem::path(shelfFolder.filePath(QStringLiteral("shelf.sqlite3")).toStdString());
+        }
+        auto* shelf = new ReaderShelf(*form, shelfFile, shelfFile.parent_path() / "old-cache");
+        shelf->showMessage = [this](QWidget*, const QString& text) { shelfMessages.append(text); };
         return *form;
     }
 

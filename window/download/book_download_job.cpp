@@ -14,13 +14,12 @@ namespace {
 constexpr int RefreshMs = 250; // the numbers move smoothly without costing the download anything
 }
 
-BookDownloadJob::BookDownloadJob(MIYXMLHTTP::TransferEngine& engine, std::filesystem::path cacheRoot,
-                                 std::u16string indexAddress, std::vector<MIYXMLHTTP::BookChapter> chapters,
-                                 BookFileChoice choice, MIYXMLHTTP::DownloadOptions options,
-                                 Module1::ChapterPageRule rule, ShowMessage showMessage, QWidget* window,
-                                 QObject* owner)
+BookDownloadJob::BookDownloadJob(MIYXMLHTTP::TransferEngine& engine, Shelf::Store& store, std::u16string indexAddress,
+                                 std::vector<MIYXMLHTTP::BookChapter> chapters, BookFileChoice choice,
+                                 MIYXMLHTTP::DownloadOptions options, Module1::ChapterPageRule rule,
+                                 ShowMessage showMessage, QWidget* window, QObject* owner)
     : QObject(owner), choice_(std::move(choice)), indexAddress_(std::move(indexAddress)),
-      cache_(std::move(cacheRoot), MIYXMLHTTP::ToUtf8(indexAddress_)),
+      cache_(store, MIYXMLHTTP::ToUtf8(indexAddress_)),
       download_(std::make_unique<MIYXMLHTTP::BookDownload>(engine, cache_, std::move(chapters), std::move(options),
                                                            std::move(rule))),
       showMessage_(std::move(showMessage)), progress_(new DownloadProgressWindow(choice_.title, window)) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "retrieval/book_download.h"
-#include "retrieval/chapter_cache.h"
+#include "shelf/book_chapter_cache.h"
 #include "window/download/book_file_choice.h"
 #include "window/download/download_progress_window.h"
 
@@ -21,7 +21,7 @@ class BookDownloadJob : public QObject {
 public:
     using ShowMessage = std::function<void(QWidget* parent, const QString& text)>;
 
-    BookDownloadJob(MIYXMLHTTP::TransferEngine& engine, std::filesystem::path cacheRoot, std::u16string indexAddress,
+    BookDownloadJob(MIYXMLHTTP::TransferEngine& engine, Shelf::Store& store, std::u16string indexAddress,
                     std::vector<MIYXMLHTTP::BookChapter> chapters, BookFileChoice choice,
                     MIYXMLHTTP::DownloadOptions options, Module1::ChapterPageRule rule, ShowMessage showMessage,
                     QWidget* window, QObject* owner);
@@ -54,7 +54,7 @@ private:
 
     BookFileChoice choice_;
     std::u16string indexAddress_;
-    MIYXMLHTTP::ChapterCache cache_;
+    Shelf::BookChapterCache cache_;
     std::unique_ptr<MIYXMLHTTP::BookDownload> download_;
     ShowMessage showMessage_;
     QPointer<DownloadProgressWindow> progress_;

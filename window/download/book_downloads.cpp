@@ -7,6 +7,7 @@
 #include "window/download/download_settings.h"
 #include "window/download/transfer_loop.h"
 #include "window/form1.h"
+#include "window/shelf/reader_shelf.h"
 
 #include <QDir>
 #include <QMenu>
@@ -35,8 +36,6 @@ BookDownloads::BookDownloads(Form1& form) : QObject(&form), form_(form), menu_(n
     const std::vector<Sites::PageLayout>& layouts = form.Settings().layouts;
     pageRule = Sites::LayoutChapterPages(layouts);
     options.sitePolicy = [&layouts](std::u16string_view address) { return Sites::PolicyForAddress(layouts, address); };
-    cacheRoot = std::filesystem::path(
-        (QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/books")).toStdString());
     showMessage = [](QWidget* parent, const QString& text) {
         QMessageBox::information(parent, QStringLiteral("下载全书"), text);
     };
@@ -102,8 +101,8 @@ void BookDownloads::DownloadListedBook() {
         chapters.push_back({form_.List1->text(i).toStdU16String(),
                             MIYXMLHTTP::ResolveAddress(indexAddress, form_.List2->text(i).toStdU16String())});
     }
-    auto* job = new BookDownloadJob(Loop().Engine(), cacheRoot, indexAddress, std::move(chapters), *choice, options,
-                                    pageRule, showMessage, &form_, this);
+    auto* job = new BookDownloadJob(Loop().Engine(), ReaderShelf::Of(form_).Store(), indexAddress, std::move(chapters),
+                                    *choice, options, pageRule, showMessage, &form_, this);
     lastJob_ = job;
     if (!job->Start()) {
         lastJob_ = nullptr;

@@ -6,7 +6,6 @@
 
 #include <QObject>
 
-#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -31,8 +30,6 @@ public:
     std::function<std::optional<BookFileChoice>(QWidget* parent, const BookFileChoice& proposal)> chooseFile =
         AskForBookFile;
     std::function<void(QWidget* parent, const QString& text)> showMessage;
-    // Where books keep their chapters; the user's cache folder unless set.
-    std::filesystem::path cacheRoot;
     MIYXMLHTTP::DownloadOptions options;
     // Reads a chapter page; a site layout with chapters over several pages puts its own here.
     Module1::ChapterPageRule pageRule = Module1::SinglePageChapter;
