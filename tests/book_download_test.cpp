@@ -395,7 +395,7 @@ TEST_F(BookDownloadTest, chaptersOfTheOldCacheFolderAreTakenOverAndNotFetchedAga
     const std::string book = ReadAll(target_);
     EXPECT_NE(book.find("旧缓存里的第一章。\n　　第二段。"), std::string::npos) << book;
     EXPECT_NE(book.find("旧缓存里的第二章。"), std::string::npos) << book;
-    EXPECT_NE(book.find("第3章的正文。"), std::string::npos) << book;
+    EXPECT_NE(book.find(site_.chapters[2].paragraphs[0]), std::string::npos) << book;
     EXPECT_FALSE(std::filesystem::exists(folder)) << "the folder goes once the shelf holds all of it";
 }
 
