@@ -16,7 +16,7 @@ fi
 cmake --build "$build" --parallel
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in chapter_index chapter_text text_primitives charset markup_cleanup page_layout; do
+for target in chapter_index chapter_text text_primitives charset markup_cleanup page_layout layout_file; do
     fuzzer="$build/fuzz/fuzz_$target"
     regressions=(fuzz/regressions/"$target"-*)
     if [ -e "${regressions[0]}" ]; then

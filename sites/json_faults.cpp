@@ -189,18 +189,25 @@ std::optional<JsonTextFault> AcceptedFault(std::string_view bytes) {
             break;
         case '}':
         case ']':
-            levels.pop_back();
+            if (!levels.empty()) {
+                levels.pop_back();
+            }
             break;
         case ',':
-            levels.back().expectsKey = levels.back().object;
+            if (!levels.empty()) {
+                levels.back().expectsKey = levels.back().object;
+            }
             break;
         case ':':
-            levels.back().expectsKey = false;
+            if (!levels.empty()) {
+                levels.back().expectsKey = false;
+            }
             break;
         case '"': {
             StringSpan s{i, i + 1};
-            for (; bytes[s.close] != '"'; ++s.close) {
-                if (bytes[s.close] == '\\') {
+            // Qt took the text, so every string ends; the bound is for a text it took that this misreads.
+            for (; s.close < bytes.size() && bytes[s.close] != '"'; ++s.close) {
+                if (bytes[s.close] == '\\' && s.close + 1 < bytes.size()) {
                     ++s.close;
                     if (std::string_view("\"\\/bfnrtu").find(bytes[s.close]) == None) {
                         return Fault(LineAt(bytes, s.close),
