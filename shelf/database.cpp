@@ -17,6 +17,7 @@ void Database::Execute(const char* sql) const {
 }
 
 void Database::Fail(int code) const {
+    lastFailure_ = code;
     const char* reason = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
     const int primary = code & 0xff;
     std::string description = primary == SQLITE_FULL ? "磁盘空间不足，书架无法保存。"

@@ -23,10 +23,13 @@ public:
     // Runs statements that return nothing the caller reads.
     void Execute(const char* sql) const;
     [[noreturn]] void Fail(int code) const;
+    // The SQLite code of the last fault thrown, so that a caller can tell a damaged index from the rest.
+    int LastFailureCode() const { return lastFailure_; }
 
 private:
     sqlite3* db_;
     std::string file_;
+    mutable int lastFailure_ = 0;
 };
 
 // A prepared statement, kept for the life of the store and reset after each use.

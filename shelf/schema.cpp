@@ -65,6 +65,35 @@ CREATE TABLE reading_position (
 );
 CREATE INDEX book_by_last_read ON book (shelved, last_read);
 )sql",
+    // 1 -> 2: the full-text index over the kept texts, of their folded form (reader_fold, registered on
+    // every connection). Trigrams need no word splitting, which Chinese would. The index holds no copy
+    // of the texts. Texts kept before it existed, ids from indexed_below to pending_below, are indexed
+    // in the background; the triggers keep every other text's entry in the transaction that keeps it.
+    R"sql(
+CREATE VIRTUAL TABLE chapter_search USING fts5 (body, content = '', tokenize = 'trigram');
+CREATE TABLE search_state (
+    only INTEGER PRIMARY KEY CHECK (only = 1),
+    indexed_below INTEGER NOT NULL,
+    pending_below INTEGER NOT NULL
+);
+INSERT INTO search_state VALUES (1, 0, (SELECT coalesce(max(id), 0) + 1 FROM chapter_text));
+CREATE TRIGGER chapter_text_indexed AFTER INSERT ON chapter_text
+WHEN new.id < (SELECT indexed_below FROM search_state) OR new.id >= (SELECT pending_below FROM search_state)
+BEGIN
+    INSERT INTO chapter_search (rowid, body) VALUES (new.id, reader_fold(new.text));
+END;
+CREATE TRIGGER chapter_text_unindexed AFTER DELETE ON chapter_text
+WHEN old.id < (SELECT indexed_below FROM search_state) OR old.id >= (SELECT pending_below FROM search_state)
+BEGIN
+    INSERT INTO chapter_search (chapter_search, rowid, body) VALUES ('delete', old.id, reader_fold(old.text));
+END;
+CREATE TRIGGER chapter_text_reindexed AFTER UPDATE OF text ON chapter_text
+WHEN old.id < (SELECT indexed_below FROM search_state) OR old.id >= (SELECT pending_below FROM search_state)
+BEGIN
+    INSERT INTO chapter_search (chapter_search, rowid, body) VALUES ('delete', old.id, reader_fold(old.text));
+    INSERT INTO chapter_search (rowid, body) VALUES (new.id, reader_fold(new.text));
+END;
+)sql",
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "parsing/failure.h"
 #include "shelf/database.h"
 #include "shelf/schema.h"
+#include "shelf/search_index.h"
 
 #include <sqlite3.h>
 
@@ -35,6 +36,7 @@ Store::~Store() { statements_.clear(); }
 std::unique_ptr<Store> Store::InMemory() {
     sqlite3* handle = nullptr;
     const int code = sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    RegisterSearchFolding(handle);
     auto db = std::make_unique<Database>(handle, "（内存）");
     if (code != SQLITE_OK) {
         db->Fail(code);
@@ -214,15 +216,28 @@ void Store::MarkChecked(BookId book) {
 
 void Store::KeepChapterText(BookId book, int32_t position, std::string_view address, std::string_view text,
                             bool suspect, std::string_view suspectReason) {
-    Transaction change(*db_);
-    Query keep(Prepared(R"sql(
+    const auto keep = [&] {
+        Transaction change(*db_);
+        Query keep(Prepared(R"sql(
 INSERT INTO chapter_text (book_id, position, address, text, fetched_at, suspect, suspect_reason)
 VALUES (?, ?, ?, ?, ?, ?, ?)
 ON CONFLICT (book_id, position) DO UPDATE SET address = excluded.address, text = excluded.text,
     fetched_at = excluded.fetched_at, suspect = excluded.suspect, suspect_reason = excluded.suspect_reason)sql"));
-    keep->Bind(1, book).Bind(2, position).Bind(3, address).Bind(4, text).Bind(5, clock());
-    keep->Bind(6, suspect ? 1 : 0).Bind(7, suspectReason).Run();
-    change.Commit();
+        keep->Bind(1, book).Bind(2, position).Bind(3, address).Bind(4, text).Bind(5, clock());
+        keep->Bind(6, suspect ? 1 : 0).Bind(7, suspectReason).Run();
+        change.Commit();
+    };
+    try {
+        keep();
+    } catch (const Failure&) {
+        // A damaged search index must not cost the text: the index is begun anew, which leaves every
+        // kept text to be indexed again, and the text is kept.
+        if (!IsIndexDamage(db_->LastFailureCode())) {
+            throw;
+        }
+        SearchIndexing(*this).Restart();
+        keep();
+    }
 }
 
 std::optional<KeptText> Store::ChapterText(BookId book, int32_t position, std::string_view address) {

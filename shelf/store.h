@@ -129,6 +129,9 @@ public:
     // transaction; what the store holds already at a position stays.
     void KeepTakenOverChapters(std::string_view cacheFolder, const std::vector<TakenOverChapter>& chapters);
 
+    // The connection, for the searches over what is kept (kept_text_search.h, search_index.h).
+    Database& Connection() const { return *db_; }
+
     // What "now" is for the times the store keeps; the system clock unless a test sets it.
     std::function<Moment()> clock;
 

@@ -2,6 +2,7 @@
 
 #include "shelf/database.h"
 #include "shelf/schema.h"
+#include "shelf/search_index.h"
 
 #include <sqlite3.h>
 
@@ -65,6 +66,7 @@ Attempt TryOpen(const std::filesystem::path& file) {
         return Failed(db, code);
     }
     sqlite3_extended_result_codes(db, 1);
+    RegisterSearchFolding(db);
     sqlite3_busy_timeout(db, 2000);
     // Until the version is known to be one this reader writes, closing must not write a checkpoint
     // into the file.
