@@ -14,19 +14,34 @@ namespace {
 
 constexpr std::size_t ContextUnits = 18; // either side of a hit
 
-// A phrase in FTS5's syntax is a double-quoted string in which only a doubled quote is special, so an
-// operator, a bracket or a star in the query is searched for as itself.
-std::string Phrase(std::u16string_view folded) {
-    const std::string utf8 = MIYXMLHTTP::ToUtf8(folded);
-    std::string phrase = "\"";
-    for (const char c : utf8) {
-        phrase += c;
-        if (c == '"') {
-            phrase += '"';
+// The index keeps no positions, so it is asked for texts that hold every one of a run of trigrams
+// that covers the query; the hits are then found in each text. Each trigram is a double-quoted string,
+// in which only a doubled quote is special, so an operator, a bracket or a star is searched as itself.
+std::string TrigramsOf(std::u16string_view folded) {
+    std::vector<std::size_t> starts; // where each code point begins
+    for (std::size_t i = 0; i < folded.size(); ++i) {
+        if (!(U16_IS_TRAIL(folded[i]) && i > 0 && U16_IS_LEAD(folded[i - 1]))) {
+            starts.push_back(i);
         }
     }
-    phrase += '"';
-    return phrase;
+    starts.push_back(folded.size());
+    const std::size_t points = starts.size() - 1;
+    std::string match;
+    for (std::size_t at = 0;; at = std::min(at + 3, points - 3)) {
+        const std::string trigram = MIYXMLHTTP::ToUtf8(folded.substr(starts[at], starts[at + 3] - starts[at]));
+        match += match.empty() ? "\"" : " AND \"";
+        for (const char c : trigram) {
+            match += c;
+            if (c == '"') {
+                match += '"';
+            }
+        }
+        match += '"';
+        if (at + 3 >= points) {
+            break;
+        }
+    }
+    return match;
 }
 
 std::size_t CodePoints(std::u16string_view text) {
@@ -59,7 +74,7 @@ KeptTextSearch::KeptTextSearch(Store& store, std::u16string_view query, std::opt
     done_ = folded.empty();
     usesIndex_ = CodePoints(folded) >= 3;
     if (usesIndex_) {
-        match_ = Phrase(folded);
+        match_ = TrigramsOf(folded);
     }
     text_ = std::make_unique<Statement>(store.Connection(), "SELECT text FROM chapter_text WHERE id = ?");
     Prepare();

@@ -67,10 +67,16 @@ CREATE INDEX book_by_last_read ON book (shelved, last_read);
 )sql",
     // 1 -> 2: the full-text index over the kept texts, of their folded form (reader_fold, registered on
     // every connection). Trigrams need no word splitting, which Chinese would. The index holds no copy
-    // of the texts. Texts kept before it existed, ids from indexed_below to pending_below, are indexed
-    // in the background; the triggers keep every other text's entry in the transaction that keeps it.
+    // of the texts and no positions: every hit is confirmed in the text itself. Its segments are merged
+    // in small steps between the window's turns (SearchIndexing::Tidy) rather than by the keep that
+    // happens to fill a level. Texts kept before it existed, ids from indexed_below to pending_below,
+    // are indexed in the background; the triggers keep every other text's entry in the transaction that
+    // keeps it.
     R"sql(
-CREATE VIRTUAL TABLE chapter_search USING fts5 (body, content = '', tokenize = 'trigram');
+CREATE VIRTUAL TABLE chapter_search USING fts5 (body, content = '', tokenize = 'trigram', detail = 'none',
+                                                 columnsize = 0);
+INSERT INTO chapter_search (chapter_search, rank) VALUES ('automerge', 0);
+INSERT INTO chapter_search (chapter_search, rank) VALUES ('crisismerge', 200);
 CREATE TABLE search_state (
     only INTEGER PRIMARY KEY CHECK (only = 1),
     indexed_below INTEGER NOT NULL,

@@ -70,6 +70,18 @@ WHERE t.id >= s.indexed_below AND t.id < s.pending_below ORDER BY t.id LIMIT ?)s
     return Now();
 }
 
+bool SearchIndexing::Tidy(int pages) {
+    const Database& db = store_.Connection();
+    Transaction change(db);
+    const sqlite3_int64 before = sqlite3_total_changes64(db.Get());
+    Statement merge(db, "INSERT INTO chapter_search (chapter_search, rank) VALUES ('merge', ?)");
+    merge.Bind(1, static_cast<std::int64_t>(pages)).Run();
+    // The merge itself counts as one change; a merge that found nothing to do makes no more.
+    const bool merged = sqlite3_total_changes64(db.Get()) - before > 1;
+    change.Commit();
+    return merged;
+}
+
 void SearchIndexing::Restart() {
     const Database& db = store_.Connection();
     Transaction change(db);

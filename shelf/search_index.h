@@ -24,6 +24,10 @@ class SearchIndexing {
 public:
     explicit SearchIndexing(Store& store) : store_(store) {}
 
+    // What a step of the window's indexing takes: some 15 ms of work between two of its turns.
+    static constexpr int StepChapters = 3;
+    static constexpr int TidyPages = 80;
+
     struct Progress {
         std::int64_t indexed = 0; // of the texts kept before the index existed
         std::int64_t total = 0;
@@ -32,6 +36,11 @@ public:
     Progress Now();
     // Indexes up to `chapters` more texts.
     Progress Step(int chapters);
+    // Merges some of the index's segments, writing about `pages` of its leaves, in one transaction:
+    // every text kept adds a segment, and a search reads each. Run between the window's turns while it
+    // answers true, which is while there is merging to do; the index never merges at once all that
+    // piled up, which would hold the window for seconds.
+    bool Tidy(int pages = TidyPages);
     // Empties the index and starts it again from the first text: what a damaged index gets.
     void Restart();
 
