@@ -133,7 +133,9 @@ bool KeptTextSearch::SearchNext(std::vector<KeptTextHit>& hits) {
     const std::string chapterTitle(candidates_->Text(3));
     const std::string address(candidates_->Text(4));
     for (const Module1::FoldedText::Hit& hit : found) {
+        const int ordinal = static_cast<int>(&hit - found.data());
         KeptTextHit& h = hits.emplace_back();
+        h.ordinal = ordinal;
         h.book = candidates_->Int(0);
         h.bookTitle = bookTitle;
         h.position = static_cast<int32_t>(candidates_->Int(2));
@@ -150,14 +152,24 @@ bool KeptTextSearch::SearchNext(std::vector<KeptTextHit>& hits) {
         if (to < text.size() && U16_IS_LEAD(text[to - 1]) && U16_IS_TRAIL(text[to])) {
             ++to;
         }
-        h.context = text.substr(from, to - from);
-        for (char16_t& c : h.context) {
-            if (c == u'\r' || c == u'\n') {
-                c = u' ';
+        // A run of line breaks reads as one space.
+        bool inBreak = false;
+        for (std::size_t i = from; i < to; ++i) {
+            if (i == hit.start) {
+                h.contextStart = h.context.size();
             }
+            if (i == hit.end) {
+                h.contextEnd = h.context.size();
+            }
+            const bool lineBreak = text[i] == u'\r' || text[i] == u'\n';
+            if (!lineBreak || !inBreak) {
+                h.context.push_back(lineBreak ? u' ' : text[i]);
+            }
+            inBreak = lineBreak;
         }
-        h.contextStart = hit.start - from;
-        h.contextEnd = hit.end - from;
+        if (hit.end >= to) {
+            h.contextEnd = h.context.size();
+        }
     }
     return true;
 }

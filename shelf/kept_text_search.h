@@ -20,9 +20,11 @@ struct KeptTextHit {
     int32_t position = 0;  // the chapter's place in its book's list, from 1
     std::string chapterTitle;
     std::string chapterAddress;
-    // Where the hit lies in the chapter's text as UTF-16 units, end exclusive: what the pane selects.
+    // Where the hit lies in the chapter's text as UTF-16 units, end exclusive, and which of the
+    // chapter's hits it is, from 0: the pane, which shows a line break as one character, finds it by that.
     std::size_t start = 0;
     std::size_t end = 0;
+    int ordinal = 0;
     // A few characters either side, line breaks shown as spaces, and where the hit lies in it.
     std::u16string context;
     std::size_t contextStart = 0;

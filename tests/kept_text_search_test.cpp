@@ -111,7 +111,7 @@ TEST_F(KeptTexts, oneBookAloneAndTheContextAroundAHit) {
     const Found titled = Search(*store_, u"少年走进");
     ASSERT_EQ(titled.hits.size(), 1u);
     EXPECT_EQ(titled.hits[0].chapterTitle, "第2章 转折");
-    EXPECT_EQ(titled.hits[0].context, u"少年走进ＡＢＣ书店。  他说：“Hello ") << "line breaks read as spaces";
+    EXPECT_EQ(titled.hits[0].context, u"少年走进ＡＢＣ书店。 他说：“Hello ") << "line breaks read as spaces";
 }
 
 TEST_F(KeptTexts, aTextKeptAgainOrRemovedLeavesTheIndex) {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTextBlock>
 
 FindBar::FindBar(QPlainTextEdit* pane, QWidget* window)
@@ -67,6 +68,18 @@ void FindBar::Open() {
     entry_->setFocus(Qt::ShortcutFocusReason);
     entry_->selectAll();
     Search();
+}
+
+void FindBar::OpenAt(const QString& query, int ordinal) {
+    {
+        const QSignalBlocker quiet(entry_); // one search, below, not one per change
+        entry_->setText(query);
+    }
+    Open();
+    if (ordinal >= 0 && ordinal < HitCount()) {
+        current_ = ordinal;
+        ShowCurrent();
+    }
 }
 
 void FindBar::Close() {

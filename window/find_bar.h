@@ -22,11 +22,12 @@ public:
     FindBar(QPlainTextEdit* pane, QWidget* window);
 
     void Open();
+    // Opens the bar on a query and selects its hit number `ordinal` (from 0) in the pane, as a search
+    // of the shelf does that led to this chapter.
+    void OpenAt(const QString& query, int ordinal);
     void Close();
     void FindNext() { Step(+1); }
     void FindPrevious() { Step(-1); }
-    // Selects [start, end) of the pane's text and scrolls it into view, as a hit is shown.
-    void SelectHitAt(int start, int end);
 
     QLineEdit* Entry() const { return entry_; }
     int HitCount() const { return static_cast<int>(hits_.size()); }
@@ -39,6 +40,7 @@ private:
     void Step(int direction);
     void ShowCurrent();
     void Highlight();
+    void SelectHitAt(int start, int end);
     void Place();
 
     QPlainTextEdit* pane_;

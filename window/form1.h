@@ -88,6 +88,9 @@ public:
     void Label4_Click();
     void Label6_Click();
     void Label7_Click();
+    // Shows a chapter's kept text as an opened chapter shows it: in the pane, with its title in the title
+    // line and its address in the address display; a chapter still loading is dropped.
+    void ShowKeptChapter(const QString& title, const QString& address, const QString& text);
 
     // The book whose chapters the lists hold, complete once a fill has ended: its title is the
     // catalogue's for a catalogue pick, otherwise the index page's <title>.

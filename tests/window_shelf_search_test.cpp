@@ -1,0 +1,88 @@
+// Searching the shelf from the window: Ctrl+Shift+F, typing, Enter, results as they come, and a click
+// on a result that opens its chapter at the hit.
+#include "shelf/store_opening.h"
+#include "tests/shelf_test_folder.h"
+#include "tests/support/window_harness.h"
+#include "window/find_bar.h"
+#include "window/shelf_search_access.h"
+#include "window/shelf_search_window.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SearchingTheShelf : public testing::Test {
+protected:
+    void SetUp() override {
+        Shelf::StoreOpening opening = Shelf::OpenStore(folder_.Path() / "shelf.sqlite3");
+        ASSERT_EQ(opening.as, Shelf::OpenedAs::Kept);
+        store_ = std::move(opening.store);
+        Shelf::Moment now = 0;
+        store_->clock = [now]() mutable { return ++now; };
+        book_ = store_->Shelve({"http://a.test/", "远山", ""});
+        store_->KeepChapterList(book_, {{"第1章 出发", "http://a.test/1"}, {"第2章 山路", "http://a.test/2"}});
+        store_->KeepChapterText(book_, 1, "http://a.test/1", "第1章 出发\r\n\r\n　　清晨，少年背起行囊。");
+        store_->KeepChapterText(book_, 2, "http://a.test/2",
+                                "第2章 山路\r\n\r\n　　山路很长。\r\n　　少年走了一天，少年累了。");
+        form_ = &harness_.Start();
+        AttachShelfSearch(*form_, *store_, [this] {
+            return std::optional<ListedShelfBook>({book_, QStringLiteral("远山")});
+        });
+        form_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form_));
+    }
+
+    TestFolder folder_;
+    std::unique_ptr<Shelf::Store> store_;
+    Shelf::BookId book_ = 0;
+    WindowHarness harness_;
+    Form1* form_ = nullptr;
+};
+
+TEST_F(SearchingTheShelf, aResultClickedOpensItsChapterAtTheHit) {
+    QTest::keyClick(form_, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    auto* window = form_->findChild<ShelfSearchWindow*>(QStringLiteral("ShelfSearchWindow"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->isVisible()) << "Ctrl+Shift+F opens the search";
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("少年"));
+    QApplication::sendEvent(window->Entry(), &typed);
+    QTest::keyClick(window->Entry(), Qt::Key_Return);
+    QTRY_VERIFY(!window->Running());
+    EXPECT_EQ(window->Status()->text(), QStringLiteral("找到 3 处，在 2 章中 · 只搜索已保存的章节"));
+    ASSERT_EQ(window->Results()->count(), 3);
+    EXPECT_EQ(window->Results()->item(0)->text(),
+              QStringLiteral("远山 · 第1章 出发 · …第1章 出发 　　清晨，少年背起行囊。…"));
+    EXPECT_TRUE(window->Results()->item(2)->text().startsWith(QStringLiteral("远山 · 第2章 山路 · …")));
+
+    window->Results()->scrollToItem(window->Results()->item(2));
+    QTest::mouseClick(window->Results()->viewport(), Qt::LeftButton, {},
+                      window->Results()->visualItemRect(window->Results()->item(2)).center());
+    EXPECT_EQ(form_->Label3->text(), QStringLiteral("本文章节内容标题：第2章 山路"));
+    EXPECT_TRUE(form_->Text4->toPlainText().contains(QStringLiteral("少年走了一天")));
+    const QTextCursor selected = form_->Text4->textCursor();
+    EXPECT_EQ(selected.selectedText(), QStringLiteral("少年"));
+    EXPECT_EQ(selected.selectionStart(), form_->Text4->toPlainText().lastIndexOf(QStringLiteral("少年")))
+        << "the second hit of the chapter, not its first";
+    EXPECT_EQ(form_->Text5->text(), QStringLiteral("http://a.test/2"));
+}
+
+TEST_F(SearchingTheShelf, queriesOfOperatorsAndNothingFoundSaySo) {
+    QTest::keyClick(form_, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    auto* window = form_->findChild<ShelfSearchWindow*>(QStringLiteral("ShelfSearchWindow"));
+    QTest::keyClicks(window->Entry(), QStringLiteral("\"a\" AND NEAR*"));
+    QTest::keyClick(window->Entry(), Qt::Key_Return);
+    QTRY_VERIFY(!window->Running());
+    EXPECT_EQ(window->Status()->text(), QStringLiteral("没有找到 · 只搜索已保存的章节"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+}
+
+} // namespace
