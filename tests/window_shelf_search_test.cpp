@@ -1,18 +1,24 @@
 // Searching the shelf from the window: Ctrl+Shift+F, typing, Enter, results as they come, and a click
 // on a result that opens its chapter at the hit.
+#include "shelf/database.h"
+#include "shelf/schema.h"
 #include "shelf/store_opening.h"
 #include "tests/shelf_test_folder.h"
 #include "tests/support/window_harness.h"
 #include "window/find_bar.h"
+#include "window/search_upkeep.h"
 #include "window/shelf_search_access.h"
 #include "window/shelf_search_window.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -32,9 +38,11 @@ protected:
         store_->KeepChapterText(book_, 2, "http://a.test/2",
                                 "第2章 山路\r\n\r\n　　山路很长。\r\n　　少年走了一天，少年累了。");
         form_ = &harness_.Start();
-        AttachShelfSearch(*form_, *store_, [this] {
-            return std::optional<ListedShelfBook>({book_, QStringLiteral("远山")});
-        });
+        AttachShelfSearch(
+            *form_, [this]() -> Shelf::Store& { return *store_; },
+            [this] {
+                return std::optional<ListedShelfBook>({book_, QStringLiteral("远山")});
+            });
         form_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form_));
     }
@@ -83,6 +91,46 @@ TEST_F(SearchingTheShelf, queriesOfOperatorsAndNothingFoundSaySo) {
     EXPECT_EQ(window->Status()->text(), QStringLiteral("没有找到 · 只搜索已保存的章节"));
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
+}
+
+// A store kept before the index existed is indexed from the event loop, a few chapters a turn, while
+// the window goes on taking its turns.
+TEST(SearchUpkeepOfAnOldStore, indexesEveryTextAndTheWindowStaysLive) {
+    TestFolder folder;
+    const auto file = folder.Path() / "shelf.sqlite3";
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+        Shelf::Database db(raw, file.string());
+        Shelf::MigrateSchema(db, 0, 1);
+        db.Execute("INSERT INTO book (id, index_address, title, shelved) VALUES (1, 'http://a/', '旧书', 1)");
+        const std::string text = std::string(3000, 'x');
+        for (int i = 1; i <= 60; ++i) {
+            Shelf::Statement keep(db, "INSERT INTO chapter_text (book_id, position, address, text, fetched_at) "
+                                      "VALUES (1, ?, 'http://a/', ?, 0)");
+            keep.Bind(1, i).Bind(2, "第" + std::to_string(i) + "章 山中旧事 " + text).Run();
+        }
+    }
+    Shelf::StoreOpening opening = Shelf::OpenStore(file);
+    ASSERT_EQ(opening.as, Shelf::OpenedAs::Kept);
+    WindowHarness harness;
+    Form1& form = harness.Start();
+    AttachShelfSearch(form, [&]() -> Shelf::Store& { return *opening.store; }, {});
+    auto* upkeep = form.findChild<SearchUpkeep*>();
+    ASSERT_NE(upkeep, nullptr);
+    QElapsedTimer sinceTick;
+    qint64 longestGapMs = 0;
+    QTimer ticker;
+    ticker.callOnTimeout([&] { longestGapMs = std::max(longestGapMs, sinceTick.restart()); });
+    sinceTick.start();
+    ticker.start(5);
+    QTRY_VERIFY_WITH_TIMEOUT(upkeep->Progress().total == 60 && upkeep->Progress().Complete(), 20000);
+    ticker.stop();
+    EXPECT_LT(longestGapMs, 200) << "generous: what this catches is an index built in one go";
+    Shelf::Statement check(opening.store->Connection(),
+                           "SELECT count(*) FROM chapter_search WHERE chapter_search MATCH '\"山中旧\"'");
+    ASSERT_TRUE(check.Step());
+    EXPECT_EQ(check.Int(0), 60);
 }
 
 } // namespace

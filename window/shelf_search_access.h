@@ -16,5 +16,8 @@ struct ListedShelfBook {
 };
 
 // Ctrl+Shift+F in the window opens the search of the kept texts; a result opens its chapter from the
-// store in the reading pane, the hit selected by the find bar. The search window belongs to the form.
-void AttachShelfSearch(Form1& form, Shelf::Store& store, std::function<std::optional<ListedShelfBook>()> listed);
+// store in the reading pane, the hit selected by the find bar. The index is kept in shape meanwhile
+// (SearchUpkeep). Both belong to the form; store opens the reader's store at its first call, which
+// comes once the window is up.
+void AttachShelfSearch(Form1& form, std::function<Shelf::Store&()> store,
+                       std::function<std::optional<ListedShelfBook>()> listed);

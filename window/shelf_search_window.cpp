@@ -74,7 +74,7 @@ QString ChapterName(const Shelf::KeptTextHit& hit) {
 ShelfSearchWindow::ShelfSearchWindow(Shelf::Store& store, OpenHit open, QWidget* parent)
     : QWidget(parent, Qt::Window), store_(store), open_(std::move(open)), entry_(new QLineEdit(this)),
       scope_(new QComboBox(this)), go_(new QPushButton(QStringLiteral("搜索"), this)), results_(new QListWidget(this)),
-      status_(new QLabel(this)) {
+      status_(new QLabel(this)), indexing_(new QLabel(this)) {
     setObjectName(QStringLiteral("ShelfSearchWindow"));
     setWindowTitle(QStringLiteral("搜索书架"));
     setAccessibleName(QStringLiteral("搜索书架"));
@@ -99,6 +99,9 @@ ShelfSearchWindow::ShelfSearchWindow(Shelf::Store& store, OpenHit open, QWidget*
     status_->setAccessibleName(QStringLiteral("搜索状态"));
     status_->setWordWrap(true);
     layout->addWidget(status_);
+    indexing_->setAccessibleName(QStringLiteral("搜索索引"));
+    indexing_->hide();
+    layout->addWidget(indexing_);
 
     connect(go_, &QPushButton::clicked, this, &ShelfSearchWindow::Search);
     connect(entry_, &QLineEdit::returnPressed, this, &ShelfSearchWindow::Search);
@@ -125,6 +128,12 @@ void ShelfSearchWindow::Start(std::optional<Shelf::BookId> book, const QString& 
     if (!entry_->text().isEmpty()) {
         Search();
     }
+}
+
+void ShelfSearchWindow::ShowIndexing(std::int64_t indexed, std::int64_t total) {
+    indexing_->setText(
+        QStringLiteral("正在建立搜索索引：%1/%2 章（尚未建立索引的章节照样搜索，只是慢一些）").arg(indexed).arg(total));
+    indexing_->setVisible(indexed < total);
 }
 
 void ShelfSearchWindow::Search() {

@@ -31,6 +31,8 @@ public:
     void Start(std::optional<Shelf::BookId> book, const QString& bookTitle);
     void Search();
     bool Running() const { return search_ != nullptr; }
+    // How far the index is built over texts kept before it existed; hidden once it is complete.
+    void ShowIndexing(std::int64_t indexed, std::int64_t total);
 
     QLineEdit* Entry() const { return entry_; }
     QListWidget* Results() const { return results_; }
@@ -51,6 +53,7 @@ private:
     QPushButton* go_;
     QListWidget* results_;
     QLabel* status_;
+    QLabel* indexing_;
     std::optional<Shelf::BookId> book_;
     std::unique_ptr<Shelf::KeptTextSearch> search_;
     QString query_;
