@@ -1,5 +1,7 @@
 #include "window/widgets/chapter_list_box.h"
 
+#include <QCoreApplication>
+
 namespace {
 // Small enough that code run from the event pump sees the list at most this many titles behind.
 constexpr int BatchSize = 64;
@@ -44,13 +46,19 @@ ChapterListBox::Fill::Fill(ChapterListBox& list) : Pacing(list, {true, true}) { 
 
 void ChapterListBox::Fill::Pump(const std::function<void()>& pump) {
     const bool firstTitles = !titlesShown_ && list_.count() > 0;
-    if (firstTitles || sincePaint_.elapsed() >= FrameMs) {
+    const bool paintDue = firstTitles || sincePaint_.elapsed() >= FrameMs;
+    if (paintDue) {
         titlesShown_ = titlesShown_ || firstTitles;
         sincePaint_.start();
         list_.CatchUp();
         list_.setUpdatesEnabled(true);
     }
     pump();
+    if (paintDue) {
+        // The pump may have handled events a moment ago and wait a little before it does again; the
+        // frame's paint is due now, once a frame.
+        QCoreApplication::processEvents();
+    }
     // Until the page brings titles there is nothing to gather into one paint: the emptied list, once
     // shown, stays free to paint.
     if (list_.count() > 0) {
