@@ -147,6 +147,7 @@ JsonTextFault SyntaxFault(std::string_view bytes, QJsonParseError::ParseError er
         return Fault(LineAt(bytes, more), QStringLiteral("整个文件应当只有一个 { } 对象，这里多出了内容"));
     }
     case QJsonParseError::IllegalEscapeSequence:
+    case QJsonParseError::IllegalUTF8String: // a backslash before a character of several units; the bytes are UTF-8
         return Fault(nextLine,
                      QStringLiteral("字符串里有无效的转义；\\u 后面应当是四位十六进制数，反斜杠本身要写成 \\\\"));
     case QJsonParseError::DeepNesting:
@@ -210,9 +211,11 @@ std::optional<JsonTextFault> AcceptedFault(std::string_view bytes) {
                 if (bytes[s.close] == '\\' && s.close + 1 < bytes.size()) {
                     ++s.close;
                     if (std::string_view("\"\\/bfnrtu").find(bytes[s.close]) == None) {
-                        return Fault(LineAt(bytes, s.close),
-                                     QStringLiteral("字符串里的“\\%1”不是有效的转义；反斜杠本身要写成 \\\\")
-                                         .arg(QLatin1Char(bytes[s.close])));
+                        // The unit behind the backslash may begin a character of several.
+                        const QString escaped = QString::fromUtf8(bytes.substr(s.close, 4)).left(1);
+                        return Fault(
+                            LineAt(bytes, s.close),
+                            QStringLiteral("字符串里的“\\%1”不是有效的转义；反斜杠本身要写成 \\\\").arg(escaped));
                     }
                 } else if (static_cast<unsigned char>(bytes[s.close]) < 0x20) {
                     return Fault(LineAt(bytes, s.open),

@@ -366,6 +366,10 @@ INSTANTIATE_TEST_SUITE_P(
                     u"坏.json 第 2 行：JSON 格式有误：字符串不能跨行：缺少右边的双引号 \"，或换行要写成 \\n"},
         BadFileCase{"unknownEscape", Hosts + Chapter + ",\n\"replace\": [{\"from\": \"\\x\", \"to\": \"\"}]}",
                     u"坏.json 第 2 行：JSON 格式有误：字符串里的“\\x”不是有效的转义；反斜杠本身要写成 \\\\"},
+        BadFileCase{
+            "brokenUnicodeEscape", Hosts + Chapter + ",\n\"replace\": [{\"from\": \"\\u12\", \"to\": \"\"}]}",
+            u"坏.json 第 2 行：JSON 格式有误：字符串里有无效的转义；\\u 后面应当是四位十六进制数，反斜杠本身要写成 "
+            u"\\\\"},
         BadFileCase{"singleQuotes", "{'hosts': ['a.org']}",
                     u"坏.json 第 1 行：JSON 格式有误：键名要用双引号 \" 括起来"},
         BadFileCase{"moreBehindTheObject", Hosts + Chapter + "}\n}",
