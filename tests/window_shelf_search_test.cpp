@@ -7,7 +7,7 @@
 #include "tests/support/window_harness.h"
 #include "window/find_bar.h"
 #include "window/search_upkeep.h"
-#include "window/shelf_search_access.h"
+#include "window/shelf/reader_shelf.h"
 #include "window/shelf_search_window.h"
 
 #include <QApplication>
@@ -27,29 +27,19 @@ namespace {
 class SearchingTheShelf : public testing::Test {
 protected:
     void SetUp() override {
-        Shelf::StoreOpening opening = Shelf::OpenStore(folder_.Path() / "shelf.sqlite3");
-        ASSERT_EQ(opening.as, Shelf::OpenedAs::Kept);
-        store_ = std::move(opening.store);
-        Shelf::Moment now = 0;
-        store_->clock = [now]() mutable { return ++now; };
-        book_ = store_->Shelve({"http://a.test/", "远山", ""});
-        store_->KeepChapterList(book_, {{"第1章 出发", "http://a.test/1"}, {"第2章 山路", "http://a.test/2"}});
-        store_->KeepChapterText(book_, 1, "http://a.test/1", "第1章 出发\r\n\r\n　　清晨，少年背起行囊。");
-        store_->KeepChapterText(book_, 2, "http://a.test/2",
-                                "第2章 山路\r\n\r\n　　山路很长。\r\n　　少年走了一天，少年累了。");
         form_ = &harness_.Start();
-        AttachShelfSearch(
-            *form_, [this]() -> Shelf::Store& { return *store_; },
-            [this] {
-                return std::optional<ListedShelfBook>({book_, QStringLiteral("远山")});
-            });
+        Shelf::Store& store = ReaderShelf::Of(*form_).Store();
+        Shelf::Moment now = 0;
+        store.clock = [now]() mutable { return ++now; };
+        const Shelf::BookId book = store.Shelve({"http://a.test/", "远山", ""});
+        store.KeepChapterList(book, {{"第1章 出发", "http://a.test/1"}, {"第2章 山路", "http://a.test/2"}});
+        store.KeepChapterText(book, 1, "http://a.test/1", "第1章 出发\r\n\r\n　　清晨，少年背起行囊。");
+        store.KeepChapterText(book, 2, "http://a.test/2",
+                              "第2章 山路\r\n\r\n　　山路很长。\r\n　　少年走了一天，少年累了。");
         form_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form_));
     }
 
-    TestFolder folder_;
-    std::unique_ptr<Shelf::Store> store_;
-    Shelf::BookId book_ = 0;
     WindowHarness harness_;
     Form1* form_ = nullptr;
 };
@@ -111,11 +101,9 @@ TEST(SearchUpkeepOfAnOldStore, indexesEveryTextAndTheWindowStaysLive) {
             keep.Bind(1, i).Bind(2, "第" + std::to_string(i) + "章 山中旧事 " + text).Run();
         }
     }
-    Shelf::StoreOpening opening = Shelf::OpenStore(file);
-    ASSERT_EQ(opening.as, Shelf::OpenedAs::Kept);
     WindowHarness harness;
+    harness.shelfFile = file;
     Form1& form = harness.Start();
-    AttachShelfSearch(form, [&]() -> Shelf::Store& { return *opening.store; }, {});
     auto* upkeep = form.findChild<SearchUpkeep*>();
     ASSERT_NE(upkeep, nullptr);
     QElapsedTimer sinceTick;
@@ -127,7 +115,7 @@ TEST(SearchUpkeepOfAnOldStore, indexesEveryTextAndTheWindowStaysLive) {
     QTRY_VERIFY_WITH_TIMEOUT(upkeep->Progress().total == 60 && upkeep->Progress().Complete(), 20000);
     ticker.stop();
     EXPECT_LT(longestGapMs, 200) << "generous: what this catches is an index built in one go";
-    Shelf::Statement check(opening.store->Connection(),
+    Shelf::Statement check(ReaderShelf::Of(form).Store().Connection(),
                            "SELECT count(*) FROM chapter_search WHERE chapter_search MATCH '\"山中旧\"'");
     ASSERT_TRUE(check.Step());
     EXPECT_EQ(check.Int(0), 60);

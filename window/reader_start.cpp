@@ -5,6 +5,7 @@
 #include "window/form1.h"
 #include "window/reader_application.h"
 #include "window/shelf/reader_shelf.h"
+#include "window/shelf_search_access.h"
 #include "window/site_layouts.h"
 
 #include <QGuiApplication>
@@ -19,6 +20,7 @@ int StartReader(int& argc, char** argv, const std::function<int(Form1& window)>&
     Form1 window(std::move(settings));
     new BookDownloads(window); // the chapter list's 下载全书… and Ctrl+S; the window owns it
     auto* shelf = new ReaderShelf(window, ReaderShelf::DefaultFile(), ReaderShelf::DefaultOldCacheRoot());
+    AttachShelfSearch(window, *shelf); // Ctrl+Shift+F
     window.Form_Load();
     window.show(); // the size-change pass runs as the window is first shown
     // A broken layout file is named once, and the reader goes on with every other.

@@ -3,6 +3,7 @@
 #include "window/find_bar.h"
 #include "window/form1.h"
 #include "window/search_upkeep.h"
+#include "window/shelf/reader_shelf.h"
 #include "window/shelf_search_window.h"
 
 #include <QShortcut>
@@ -41,4 +42,20 @@ void AttachShelfSearch(Form1& form, std::function<Shelf::Store&()> store,
         const std::optional<ListedShelfBook> book = listed ? listed() : std::nullopt;
         window->Start(book ? std::optional<Shelf::BookId>(book->id) : std::nullopt, book ? book->title : QString());
     });
+}
+
+void AttachShelfSearch(Form1& form, ReaderShelf& shelf) {
+    AttachShelfSearch(
+        form, [&shelf]() -> Shelf::Store& { return shelf.Store(); },
+        [&form, &shelf]() -> std::optional<ListedShelfBook> {
+            const Form1::Book& listed = form.ListedBook();
+            if (!listed.complete) {
+                return std::nullopt;
+            }
+            const std::optional<Shelf::BookId> id = shelf.Store().FindBook(listed.indexAddress.toStdString());
+            if (!id) {
+                return std::nullopt;
+            }
+            return ListedShelfBook{*id, listed.title};
+        });
 }

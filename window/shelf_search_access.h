@@ -8,6 +8,7 @@
 #include <optional>
 
 class Form1;
+class ReaderShelf;
 
 // The book the window has listed, when the shelf keeps it: what Ctrl+Shift+F offers to search alone.
 struct ListedShelfBook {
@@ -21,3 +22,6 @@ struct ListedShelfBook {
 // comes once the window is up.
 void AttachShelfSearch(Form1& form, std::function<Shelf::Store&()> store,
                        std::function<std::optional<ListedShelfBook>()> listed);
+
+// The same for the reader's own shelf, offering the book the window lists when the shelf keeps it.
+void AttachShelfSearch(Form1& form, ReaderShelf& shelf);

@@ -4,6 +4,7 @@
 #include "window/download/book_downloads.h"
 #include "window/form1.h"
 #include "window/shelf/reader_shelf.h"
+#include "window/shelf_search_access.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -61,6 +62,7 @@ struct WindowHarness {
         }
         auto* shelf = new ReaderShelf(*form, shelfFile, shelfFile.parent_path() / "old-cache");
         shelf->showMessage = [this](QWidget*, const QString& text) { shelfMessages.append(text); };
+        AttachShelfSearch(*form, *shelf);
         return *form;
     }
 
