@@ -90,10 +90,14 @@ protected:
     }
 
     // Starts the site, opens its index in the window and prepares the downloads.
+    // beforeReader runs once the site is up, before the reader starts.
     void OpenBook(const std::string& bookTitle = "测试小说", ReaderSettings settings = WindowHarness::TestSettings(),
-                  const std::string& indexPath = "/book/index.html") {
+                  const std::string& indexPath = "/book/index.html", const std::function<void()>& beforeReader = {}) {
         site_.server.Serve("/book/index.html", site_.IndexPage(bookTitle), "text/html; charset=utf-8");
         site_.server.Start();
+        if (beforeReader) {
+            beforeReader();
+        }
         form_ = &harness_.Start(std::move(settings));
         form_->Text2->setText(Q(site_.server.Url(indexPath)));
         form_->Command2->click();
@@ -378,13 +382,16 @@ TEST_F(BookDownloadTest, chaptersOfTheOldCacheFolderAreTakenOverAndNotFetchedAga
                                   {title + std::string(40, 'x') + "的正文。" + std::string(80, 'y')}});
         site_.ServeChapter(site_.chapters.back().href, BookSite::ChapterPage(title, site_.chapters.back().paragraphs));
     }
-    OpenBook();
-    const std::filesystem::path folder = harness_.shelfFile.parent_path() / "old-cache" /
-                                         Shelf::CacheFolderName(form_->ListedBook().indexAddress.toStdString());
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "1.txt", std::ios::binary) << Url("/old/1.html") << "\n旧缓存里的第一章。\n第二段。";
-    std::ofstream(folder / "2.txt", std::ios::binary) << Url("/old/2.html") << "\n旧缓存里的第二章。";
-    std::ofstream(folder / "3.txt.part", std::ios::binary) << Url("/old/3.html") << "\n写到一半";
+    // As an earlier reader left them, before this one first starts.
+    harness_.shelfFile = (folder_.path() + QStringLiteral("/shelf.sqlite3")).toStdString();
+    std::filesystem::path folder;
+    OpenBook("测试小说", WindowHarness::TestSettings(), "/book/index.html", [&] {
+        folder = harness_.shelfFile.parent_path() / "old-cache" / Shelf::CacheFolderName(Url("/book/index.html"));
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "1.txt", std::ios::binary) << Url("/old/1.html") << "\n旧缓存里的第一章。\n第二段。";
+        std::ofstream(folder / "2.txt", std::ios::binary) << Url("/old/2.html") << "\n旧缓存里的第二章。";
+        std::ofstream(folder / "3.txt.part", std::ios::binary) << Url("/old/3.html") << "\n写到一半";
+    });
 
     DownloadByCtrlS();
     ASSERT_TRUE(WaitForWritten());

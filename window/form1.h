@@ -113,6 +113,17 @@ public:
     };
     // Runs for every chapter shown, so that the mark is kept with the text.
     std::function<void(const ReadChapter&)> chapterRead;
+    // A chapter's text as it was kept when it was last fetched, shown when fetching it fails.
+    struct KeptCopy {
+        std::u16string paragraphs;
+        QString fetched; // when, as the reader reads a time
+    };
+    std::function<std::optional<KeptCopy>(const QString& indexAddress, int32_t position, const QString& address)>
+        keptCopy;
+    // Runs once an index has filled the chapter lists with at least one chapter.
+    std::function<void(const Book&)> bookListed;
+    // Runs before the program ends by the exit button, so that what is read is kept.
+    std::function<void()> ending;
     const ReaderSettings& Settings() const { return settings_; }
 
 protected:
@@ -153,6 +164,9 @@ private:
     // goes on with what the earlier steps wrote.
     void RunHandler(const std::function<void()>& steps, const OpenSequence::Token& open);
     void ShowFailure(const Failure& failure);
+    // A chapter click's steps, and what it shows when they fail.
+    void ReadSelectedChapter(const OpenSequence::Token& open);
+    bool ShowKeptCopy(const Failure& failure, const OpenSequence::Token& open);
     // Counts a page of the address's host that a layout claimed: read, or missed with what it lacked. The
     // third miss in a row fails with a message that says the site may have changed.
     void CountLayoutRead(std::u16string_view address, Module1::PagePart part,

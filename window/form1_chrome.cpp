@@ -46,7 +46,12 @@ void Form1::Label10_MouseMove(int button, float x, float y) {
     }
 }
 
-void Form1::Label11_Click() { seams_.endProgram(); }
+void Form1::Label11_Click() {
+    if (ending) {
+        ending();
+    }
+    seams_.endProgram();
+}
 
 void Form1::Label4_Click() {
     if (!seams_.startBrowser(settings_.Text(Setting::HomePage))) {

@@ -9,52 +9,83 @@
 #include "window/list_entries.h"
 #include "window/text_conversion.h"
 
+// A chapter that cannot be fetched now but was kept before: the failure is shown as ever, then the
+// kept text under a line that says what it is.
+bool Form1::ShowKeptCopy(const Failure& failure, const OpenSequence::Token& open) {
+    if (!keptCopy || !open.IsCurrent() || SelectedIndex(List1) < 0) {
+        return false;
+    }
+    const std::optional<KeptCopy> kept = keptCopy(indexAddress_, SelectedIndex(List1) + 1, Text5->text());
+    if (!kept) {
+        return false;
+    }
+    ShowFailure(failure);
+    if (!open.IsCurrent()) {
+        return true;
+    }
+    QString shown = QStringLiteral("【以下是 %1 保存的副本，网上的这一章暂时无法读取】").arg(kept->fetched);
+    for (const QString& paragraph : ToQString(kept->paragraphs).split(QLatin1Char('\n'))) {
+        shown += QStringLiteral("\r\n") + paragraph;
+    }
+    Text4->setPlainText(shown);
+    Label3->SetCaption(QStringLiteral("本文章节内容标题：") + EntryAt(List1, SelectedIndex(List1)));
+    return true;
+}
+
 void Form1::List1_Click() {
     const OpenSequence::Token open = chapterOpens_.Begin();
     RunHandler(
         [&] {
-            Label3->SetCaption(QStringLiteral("本文章节内容标题：正在加载请稍候。。。"));
-            // A relative chapter address means nothing on its own: it belongs to the index page's address.
-            const QString address = ToQString(
-                MIYXMLHTTP::ResolveAddress(TextView(indexAddress_), TextView(EntryAt(List2, SelectedIndex(List1)))));
-            Text5->setText(address);
-            const std::optional<MIYXMLHTTP::FetchedPage> page = FetchPage(address, open, seams_.pumpEvents);
-            if (!page) {
-                return;
-            }
-            const QString title = EntryAt(List1, SelectedIndex(List1));
-            // A chapter over several pages is shown whole or not at all.
-            const std::optional<std::u16string> text = MIYXMLHTTP::ReadWholeChapter(
-                *page, ToText(title), settings_.layouts, FetchPageAt(open, seams_.pumpEvents));
-            if (!text) {
-                return;
-            }
-            ReadChapter read{indexAddress_, SelectedIndex(List1) + 1,          address,
-                             title,         Module1::ChapterParagraphs(*text), {}};
-            const Module1::ChapterVerdict verdict = Module1::JudgeChapter(
-                read.paragraphs, ToText(title), Module1::PageTitle(page->text), *settings_.blockPhrases, readChapters_);
-            if (const Sites::PageLayout* layout =
-                    Sites::ChapterLayoutFor(page->text, settings_.layouts, page->address)) {
-                CountLayoutRead(page->address, Module1::PagePart::Chapter,
-                                verdict.kind == Module1::Suspicion::Empty
-                                    ? std::optional(Sites::ChapterMiss(page->text, *layout))
-                                    : std::nullopt);
-            }
-            QString shown = ToQString(*text);
-            // A chapter with no text at all is no chapter; it is not shown as one that may be incomplete.
-            if (verdict.Suspect() && verdict.kind != Module1::Suspicion::Empty) {
-                // Kept and shown all the same, since a short chapter can be real; the line says why it may not be.
-                shown.prepend(ToQString(Module1::SuspectLine(verdict.reason)) + QStringLiteral("\r\n"));
-                read.suspect = verdict.reason;
-            } else {
-                readChapters_.Keep(read.paragraphs, ToText(title));
-            }
-            Text4->setPlainText(shown);
-            Label3->SetCaption(QStringLiteral("本文章节内容标题：") + title);
-            TextA->setText(QStringLiteral("< 实际网页地址：") + address + QStringLiteral(" >"));
-            if (chapterRead) {
-                chapterRead(read);
+            try {
+                ReadSelectedChapter(open);
+            } catch (const Failure& failure) {
+                if (!ShowKeptCopy(failure, open)) {
+                    throw;
+                }
             }
         },
         open);
+}
+
+void Form1::ReadSelectedChapter(const OpenSequence::Token& open) {
+    Label3->SetCaption(QStringLiteral("本文章节内容标题：正在加载请稍候。。。"));
+    // A relative chapter address means nothing on its own: it belongs to the index page's address.
+    const QString address =
+        ToQString(MIYXMLHTTP::ResolveAddress(TextView(indexAddress_), TextView(EntryAt(List2, SelectedIndex(List1)))));
+    Text5->setText(address);
+    const std::optional<MIYXMLHTTP::FetchedPage> page = FetchPage(address, open, seams_.pumpEvents);
+    if (!page) {
+        return;
+    }
+    const QString title = EntryAt(List1, SelectedIndex(List1));
+    // A chapter over several pages is shown whole or not at all.
+    const std::optional<std::u16string> text =
+        MIYXMLHTTP::ReadWholeChapter(*page, ToText(title), settings_.layouts, FetchPageAt(open, seams_.pumpEvents));
+    if (!text) {
+        return;
+    }
+    ReadChapter read{indexAddress_, SelectedIndex(List1) + 1, address, title, Module1::ChapterParagraphs(*text), {}};
+    const Module1::ChapterVerdict verdict = Module1::JudgeChapter(
+        read.paragraphs, ToText(title), Module1::PageTitle(page->text), *settings_.blockPhrases, readChapters_);
+    if (const Sites::PageLayout* layout = Sites::ChapterLayoutFor(page->text, settings_.layouts, page->address)) {
+        CountLayoutRead(page->address, Module1::PagePart::Chapter,
+                        verdict.kind == Module1::Suspicion::Empty
+                            ? std::optional(Sites::ChapterMiss(page->text, *layout))
+                            : std::nullopt);
+    }
+    QString shown = ToQString(*text);
+    // A chapter with no text at all is no chapter; it is not shown as one that may be incomplete.
+    if (verdict.Suspect() && verdict.kind != Module1::Suspicion::Empty) {
+        // Kept and shown all the same, since a short chapter can be real; the line says why it may not be.
+        shown.prepend(ToQString(Module1::SuspectLine(verdict.reason)) + QStringLiteral("\r\n"));
+        read.suspect = verdict.reason;
+    } else {
+        readChapters_.Keep(read.paragraphs, ToText(title));
+    }
+    Text4->setPlainText(shown);
+    Label3->SetCaption(QStringLiteral("本文章节内容标题：") + title);
+    TextA->setText(QStringLiteral("< 实际网页地址：") + address + QStringLiteral(" >"));
+    if (chapterRead) {
+        chapterRead(read);
+    }
 }

@@ -98,6 +98,8 @@ void Form1::Command2_Click() {
                                QStringLiteral("本  文章") + Label13->Caption() + QStringLiteral("条"));
             if (TextToNumber(TextView(Label13->text())) == 0) {
                 Label2->SetCaption(QStringLiteral("章节列表  您输入的网址无法解析请等待更新。"));
+            } else if (bookListed && List1->count() > 0) {
+                bookListed(listedBook_);
             }
         },
         open);
@@ -120,6 +122,9 @@ void Form1::List3_Click() {
                                QStringLiteral(" ‖ 共") + Label13->Caption() + QStringLiteral("章"));
             Label3->SetCaption(QStringLiteral("文章名称：") + EntryAt(List3, SelectedIndex(List3)));
             TextA->setText(QStringLiteral("< 实际网页地址：") + Text2->text() + QStringLiteral(" >"));
+            if (bookListed && List1->count() > 0) {
+                bookListed(listedBook_);
+            }
         },
         open);
 }

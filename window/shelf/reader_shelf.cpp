@@ -1,11 +1,31 @@
 #include "window/shelf/reader_shelf.h"
 
+#include "parsing/failure.h"
+#include "retrieval/address.h"
 #include "shelf/cache_takeover.h"
 #include "shelf/store_opening.h"
 #include "window/form1.h"
 
+#include <QDateTime>
+#include <QEvent>
 #include <QMessageBox>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStandardPaths>
+
+namespace {
+
+constexpr int PositionEveryMs = 10000;
+
+std::string Utf8(const QString& text) { return text.toStdString(); }
+
+bool Blank(std::u16string_view text) {
+    return QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()))
+        .trimmed()
+        .isEmpty();
+}
+
+} // namespace
 
 ReaderShelf::ReaderShelf(Form1& form, std::filesystem::path file, std::filesystem::path oldCacheRoot)
     : QObject(&form), form_(form), file_(std::move(file)), oldCacheRoot_(std::move(oldCacheRoot)) {
@@ -13,6 +33,31 @@ ReaderShelf::ReaderShelf(Form1& form, std::filesystem::path file, std::filesyste
     showMessage = [](QWidget* parent, const QString& text) {
         QMessageBox::warning(parent, QStringLiteral("书架"), text);
     };
+    form.bookListed = [this](const Form1::Book& book) { KeepBook(book.indexAddress, book.title); };
+    form.chapterRead = [this](const Form1::ReadChapter& chapter) {
+        KeepChapter(chapter.indexAddress, chapter.position, chapter.address, chapter.title, chapter.paragraphs,
+                    chapter.suspect);
+    };
+    form.keptCopy = [this](const QString& indexAddress, int32_t position,
+                           const QString& address) -> std::optional<Form1::KeptCopy> {
+        std::optional<Shelf::KeptText> kept;
+        Change([&] {
+            if (const std::optional<Shelf::BookId> book = Store().FindBook(Utf8(indexAddress))) {
+                kept = Store().ChapterText(*book, position, Utf8(address));
+            }
+        });
+        if (!kept) {
+            return std::nullopt;
+        }
+        return Form1::KeptCopy{
+            QString::fromStdString(kept->text).toStdU16String(),
+            QDateTime::fromMSecsSinceEpoch(kept->fetchedAt).toString(QStringLiteral("yyyy-MM-dd HH:mm"))};
+    };
+    form.ending = [this] { KeepReadingPosition(); };
+    form.installEventFilter(this);
+    connect(form.Text4->verticalScrollBar(), &QScrollBar::valueChanged, this, &ReaderShelf::NotePlace);
+    positionTimer_.setInterval(PositionEveryMs);
+    connect(&positionTimer_, &QTimer::timeout, this, &ReaderShelf::KeepReadingPosition);
 }
 
 ReaderShelf::~ReaderShelf() = default;
@@ -47,4 +92,109 @@ Shelf::Store& ReaderShelf::Store() {
         }
     }
     return *store_;
+}
+
+bool ReaderShelf::Change(const std::function<void()>& change) {
+    try {
+        change();
+        return true;
+    } catch (const Failure& failure) {
+        if (!failureSaid_) {
+            failureSaid_ = true;
+            showMessage(&form_,
+                        QStringLiteral("书架无法保存，阅读照常。\n") + QString::fromStdString(failure.description()));
+        }
+        return false;
+    }
+}
+
+void ReaderShelf::KeepBook(const QString& indexAddress, const QString& title) {
+    std::vector<Shelf::ListedChapter> list;
+    const int count = std::min(form_.List1->count(), form_.List2->count());
+    list.reserve(static_cast<std::size_t>(count));
+    const std::u16string index = indexAddress.toStdU16String();
+    for (int i = 0; i < count; ++i) {
+        // Absolute, as the download and the reading keep a chapter's text by.
+        const std::u16string address = MIYXMLHTTP::ResolveAddress(index, form_.List2->text(i).toStdU16String());
+        list.push_back({Utf8(form_.List1->text(i)), QString::fromStdU16String(address).toStdString()});
+    }
+    std::optional<Shelf::ReadingPosition> position;
+    Change([&] {
+        const Shelf::BookId book = Store().Shelve({Utf8(indexAddress), Utf8(title), {}});
+        Store().KeepChapterList(book, list);
+        position = Store().ReadingPositionOf(book);
+    });
+    if (!position) {
+        return;
+    }
+    // A book read before: the chapter last read is shown in the list, by its address, or else by its title
+    // at its place, or else by its place.
+    int row = -1;
+    for (int i = 0; i < count && row < 0; ++i) {
+        if (list[static_cast<std::size_t>(i)].address == position->chapterAddress) {
+            row = i;
+        }
+    }
+    const int at = position->chapterPosition - 1;
+    if (row < 0 && at >= 0 && at < count) {
+        row = at;
+    }
+    if (row >= 0) {
+        {
+            // Marked, not chosen: a choice would open the chapter, and the reader has not asked for it.
+            const QSignalBlocker quiet(form_.List1->selectionModel());
+            form_.List1->setCurrentRow(row);
+        }
+        form_.List1->viewport()->update();
+        form_.List1->scrollTo(form_.List1->model()->index(row, 0), QAbstractItemView::PositionAtCenter);
+    }
+}
+
+void ReaderShelf::KeepChapter(const QString& indexAddress, int32_t position, const QString& address,
+                              const QString& title, const std::u16string& paragraphs, const std::u16string& suspect) {
+    KeepReadingPosition(); // the place in the chapter read before
+    reading_.reset();
+    if (Blank(paragraphs)) {
+        return; // no chapter text: nothing to keep
+    }
+    Reading reading;
+    reading.position = {Utf8(address), Utf8(title), position, 0};
+    const bool kept = Change([&] {
+        reading.book = Store().BookFor(Utf8(indexAddress));
+        Store().KeepChapterText(reading.book, position, reading.position.chapterAddress,
+                                QString::fromStdU16String(paragraphs).toStdString(), !suspect.empty(),
+                                QString::fromStdU16String(suspect).toStdString());
+        Store().KeepReadingPosition(reading.book, reading.position);
+    });
+    if (kept) {
+        reading.saved = true;
+        reading_ = reading;
+        positionTimer_.start();
+    }
+}
+
+void ReaderShelf::NotePlace() {
+    // Once another chapter is being opened, the pane's place is no longer this chapter's.
+    if (!reading_ || form_.Text5->text().toStdString() != reading_->position.chapterAddress) {
+        return;
+    }
+    const std::int64_t first = form_.Text4->cursorForPosition(QPoint(0, 0)).position();
+    if (first != reading_->position.firstCharacter) {
+        reading_->position.firstCharacter = first;
+        reading_->saved = false;
+    }
+}
+
+void ReaderShelf::KeepReadingPosition() {
+    NotePlace();
+    if (reading_ && !reading_->saved) {
+        reading_->saved = Change([&] { Store().KeepReadingPosition(reading_->book, reading_->position); });
+    }
+}
+
+bool ReaderShelf::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &form_ && event->type() == QEvent::Close) {
+        KeepReadingPosition();
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -3,10 +3,12 @@
 #include "shelf/store.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Form1;
 class QWidget;
@@ -15,6 +17,10 @@ class QWidget;
 // the window is first shown or at its first use, and the chapters of the old cache folders are taken
 // over into it then. Whatever is wrong with the file is said once, and the reader goes on: a store in
 // memory stands in for one that cannot be kept.
+//
+// It keeps what the window reads: a book once its chapter list is complete, every chapter shown, and
+// the place in it, when another chapter is opened, every ten seconds while reading and before the
+// reader ends; a chapter that cannot be fetched again is shown as it was kept.
 class ReaderShelf : public QObject {
     Q_OBJECT
 public:
@@ -34,9 +40,33 @@ public:
     // Replaceable, so that a test never blocks on a message box.
     std::function<void(QWidget* parent, const QString& text)> showMessage;
 
+    // Keeps where the reader is in the chapter shown, when that has changed.
+    void KeepReadingPosition();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The chapter in the reading pane, as the shelf knows it.
+    struct Reading {
+        Shelf::BookId book = 0;
+        Shelf::ReadingPosition position;
+        bool saved = false;
+    };
+
+    void KeepBook(const QString& indexAddress, const QString& title);
+    void KeepChapter(const QString& indexAddress, int32_t position, const QString& address, const QString& title,
+                     const std::u16string& paragraphs, const std::u16string& suspect);
+    // Notes where the reader is in the chapter shown, as the pane scrolls.
+    void NotePlace();
+    // Runs a change to the store; a failure is said once, and reading goes on without the store.
+    bool Change(const std::function<void()>& change);
+
     Form1& form_;
     std::filesystem::path file_;
     std::filesystem::path oldCacheRoot_;
     std::unique_ptr<Shelf::Store> store_;
+    std::optional<Reading> reading_;
+    QTimer positionTimer_;
+    bool failureSaid_ = false;
 };
