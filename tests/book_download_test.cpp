@@ -800,6 +800,8 @@ TEST_F(DoubtfulBook, suspectChaptersAreFetchedAgainKeptMarkedAndDoublesMerged) {
     EXPECT_TRUE(progress->listLabel->text().contains(QStringLiteral("2 个重复的章节地址")))
         << progress->listLabel->text().toStdString();
     EXPECT_TRUE(progress->listLabel->text().contains(QStringLiteral("倒序")));
+    EXPECT_TRUE(progress->statusLabel->text().contains(QStringLiteral("2 章的内容可能不完整")))
+        << progress->statusLabel->text().toStdString();
     ASSERT_EQ(messages_.size(), 1);
     EXPECT_TRUE(messages_[0].contains(QStringLiteral("2 章的内容可能不完整"))) << messages_[0].toStdString();
     EXPECT_TRUE(messages_[0].contains(Q(block)));

@@ -185,8 +185,7 @@ TEST(SuspectChapter, RatesOnFixturesAndOnRealChapters) {
         }
         kept.Keep(paragraphs, title);
     };
-    // Each of the sample site's three sites is a book of its own. The third repeats its texts every 8
-    // chapters, which the classifier would rightly call doubles, so its first 8 are read.
+    // Each of the sample site's three sites is a book of its own.
     KeptChapters bookCon;
     KeptChapters content;
     KeptChapters dl;
@@ -196,11 +195,9 @@ TEST(SuspectChapter, RatesOnFixturesAndOnRealChapters) {
         judge(bookCon, ChapterParagraphs(ExtractChapterText(first, title)), title, PageTitle(first));
         const std::u16string second = U16(SamplePages::ContentChapterPage(n + 100, 3 + n % 7));
         judge(content, ChapterParagraphs(ExtractChapterText(second, title)), title, PageTitle(second));
-        if (n <= 8) {
-            const std::u16string third = U16(SamplePages::DlChapterPage(n, 1));
-            const std::u16string rest = U16(SamplePages::DlChapterPage(n, 2));
-            judge(dl, CleanedText(third) + u"\n" + CleanedText(rest), title, PageTitle(third));
-        }
+        const std::u16string third = U16(SamplePages::DlChapterPage(n, 1));
+        const std::u16string rest = U16(SamplePages::DlChapterPage(n, 2));
+        judge(dl, CleanedText(third) + u"\n" + CleanedText(rest), title, PageTitle(third));
     }
     // A long book: chapters of 1,500 to 9,000 characters, one in ten quoting a block phrase in its dialogue.
     std::minstd_rand random(25);

@@ -182,9 +182,12 @@ void BookDownloadJob::WriteBook() {
         if (const QString note = ChapterListNote(*download_); !note.isEmpty()) {
             message += QStringLiteral("\n\n") + note;
         }
-        progress_->SetStatus(missing.empty()
-                                 ? QStringLiteral("已保存，全部章节都已下载。")
-                                 : QStringLiteral("已保存，缺少 %1 章（书中已标明）。").arg(missing.size()));
+        QString status = missing.empty() ? QStringLiteral("已保存，全部章节都已下载。")
+                                         : QStringLiteral("已保存，缺少 %1 章（书中已标明）。").arg(missing.size());
+        if (const int32_t suspect = download_->Counts().suspect; suspect > 0) {
+            status += QStringLiteral("其中 %1 章的内容可能不完整（书中已标明）。").arg(suspect);
+        }
+        progress_->SetStatus(status);
         UpdateButtons();
         showMessage_(progress_, message);
         emit ended();
