@@ -43,6 +43,13 @@
 
 namespace {
 
+// The download started last: a window's downloads hold each job they started, oldest first.
+BookDownloadJob* NewestJob(BookDownloads& downloads) {
+    const QList<BookDownloadJob*> jobs =
+        downloads.findChildren<BookDownloadJob*>(QString(), Qt::FindDirectChildrenOnly);
+    return jobs.isEmpty() ? nullptr : jobs.last();
+}
+
 using namespace std::chrono_literals;
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
@@ -119,7 +126,7 @@ protected:
     }
 
     BookDownloads& Downloads() { return BookDownloads::Of(*form_); }
-    BookDownloadJob* Job() { return Downloads().LastJob(); }
+    BookDownloadJob* Job() { return NewestJob(Downloads()); }
     // A failed save keeps what was downloaded: every chapter of the site is in the cache.
     void ExpectEveryChapterCached() {
         for (std::size_t i = 0; i < site_.chapters.size(); ++i) {
@@ -871,7 +878,7 @@ TEST(BookDownloadStart, catalogueTitleNamesTheBookAndNothingIsOfferedBeforeAList
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.ListedBook().complete; }));
     QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(proposals, QStringList{QStringLiteral("异能禁区")});
-    EXPECT_EQ(BookDownloads::Of(form).LastJob(), nullptr) << "a cancelled save dialog starts nothing";
+    EXPECT_EQ(NewestJob(BookDownloads::Of(form)), nullptr) << "a cancelled save dialog starts nothing";
 }
 
 // The third site of the sample, read by the layout file that ships with the reader: its chapters go on
@@ -911,7 +918,7 @@ TEST(ShippedLayoutBook, everyChapterIsDownloadedWithItsSecondPage) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
     QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return downloads.LastJob() != nullptr && downloads.LastJob()->Written(); }, 20000))
+        QTest::qWaitFor([&] { return NewestJob(downloads) != nullptr && NewestJob(downloads)->Written(); }, 20000))
         << messages.join(QLatin1Char('\n')).toStdString();
 
     const std::string book = ReadAll(target);

@@ -11,21 +11,31 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+std::unique_ptr<Form1> MakeReaderWindow(ReaderSettings settings, ShelfFiles shelf, Form1Seams seams) {
+    auto window = std::make_unique<Form1>(std::move(settings), std::move(seams));
+    new BookDownloads(*window); // the chapter list's 下载全书… and Ctrl+S; the window owns it
+    auto* kept = new ReaderShelf(*window, std::move(shelf.file), std::move(shelf.oldCacheRoot));
+    AttachShelfSearch(*window, *kept); // Ctrl+Shift+F
+    return window;
+}
+
+void ShowReaderWindow(Form1& window) {
+    window.Form_Load();
+    window.show();
+}
+
 int StartReader(int& argc, char** argv, const std::function<int(Form1& window)>& run) {
     ReaderApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral(READER_APP_ID));
     ReaderSettings settings = LoadReaderSettings();
     Sites::SiteLayouts site = Sites::ReadSiteLayouts(SiteLayoutsFolder().toStdU16String());
     settings.layouts = std::move(site.layouts);
-    Form1 window(std::move(settings));
-    new BookDownloads(window); // the chapter list's 下载全书… and Ctrl+S; the window owns it
-    auto* shelf = new ReaderShelf(window, ReaderShelf::DefaultFile(), ReaderShelf::DefaultOldCacheRoot());
-    AttachShelfSearch(window, *shelf); // Ctrl+Shift+F
-    window.Form_Load();
-    window.show(); // the size-change pass runs as the window is first shown
+    const std::unique_ptr<Form1> window = MakeReaderWindow(std::move(settings), ShelfFiles{});
+    ShowReaderWindow(*window);
     // A broken layout file is named once, and the reader goes on with every other.
-    ReportLayoutFaults(site.faults, Form1Seams{}.WithDefaults().showFailure, &window);
+    ReportLayoutFaults(site.faults, Form1Seams{}.WithDefaults().showFailure, window.get());
     // The shelf opens once the window is up, so that it never holds back the first window.
+    ReaderShelf* shelf = &ReaderShelf::Of(*window);
     QTimer::singleShot(0, shelf, [shelf] { shelf->Store(); });
-    return run(window);
+    return run(*window);
 }

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "tests/support/latch.h"
-#include "window/download/book_downloads.h"
 #include "window/form1.h"
+#include "window/reader_start.h"
 #include "window/shelf/reader_shelf.h"
-#include "window/shelf_search_access.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -55,22 +54,18 @@ struct WindowHarness {
             return browserStarts_;
         };
         seams.endProgram = [this] { ++programEnds; };
-        form = std::make_unique<Form1>(std::move(settings), seams);
-        new BookDownloads(*form); // as at start-up
         if (shelfFile.empty()) {
             shelfFile = std::filesystem::path(shelfFolder.filePath(QStringLiteral("shelf.sqlite3")).toStdString());
         }
-        auto* shelf = new ReaderShelf(*form, shelfFile, shelfFile.parent_path() / "old-cache");
-        shelf->showMessage = [this](QWidget*, const QString& text) { shelfMessages.append(text); };
-        AttachShelfSearch(*form, *shelf);
+        form = MakeReaderWindow(std::move(settings), {shelfFile, shelfFile.parent_path() / "old-cache"}, seams);
+        ReaderShelf::Of(*form).showMessage = [this](QWidget*, const QString& text) { shelfMessages.append(text); };
         return *form;
     }
 
-    // As at start-up: the load pass, then the window shown, which runs the size-change pass.
+    // As at start-up.
     Form1& Start(ReaderSettings settings = TestSettings()) {
         Form1& f = Make(std::move(settings));
-        f.Form_Load();
-        f.show();
+        ShowReaderWindow(f);
         QCoreApplication::processEvents();
         return f;
     }

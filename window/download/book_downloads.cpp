@@ -103,9 +103,7 @@ void BookDownloads::DownloadListedBook() {
     }
     auto* job = new BookDownloadJob(Loop().Engine(), ReaderShelf::Of(form_).Store(), indexAddress, std::move(chapters),
                                     *choice, options, pageRule, showMessage, &form_, this);
-    lastJob_ = job;
     if (!job->Start()) {
-        lastJob_ = nullptr;
-        job->deleteLater();
+        delete job; // at once: a download that never started leaves nothing among the window's downloads
     }
 }

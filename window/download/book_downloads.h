@@ -37,7 +37,6 @@ public:
     // Starts a download of the listed book; nothing when no chapter list is complete.
     void DownloadListedBook();
     QMenu* ContextMenu() const { return menu_; }
-    BookDownloadJob* LastJob() const { return lastJob_; }
 
 private:
     TransferLoop& Loop();
@@ -45,5 +44,4 @@ private:
     Form1& form_;
     QMenu* menu_;
     TransferLoop* loop_ = nullptr;
-    BookDownloadJob* lastJob_ = nullptr;
 };
