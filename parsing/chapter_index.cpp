@@ -16,7 +16,7 @@ constexpr std::size_t None = std::u16string_view::npos;
 // after any point from that search's start up to its find is that same find, so such a search is
 // answered without reading the page again, and each marker reads every unit of the page at most
 // once however far an entry's searches run ahead. Without it a page of entries that never close,
-// or close once at its end, was read again for every entry: a million entries, a million times.
+// or close once at its end, would be read again for every entry.
 struct SoughtMarker {
     SoughtMarker(std::u16string_view marker, std::size_t pageSize) noexcept
         : search(marker), bounds(search.BoundsFor(pageSize)) {}

@@ -52,8 +52,8 @@ struct Declarations {
 };
 
 // Where "charset" may begin, at or after at: its first, second and last letters in either case;
-// text.size() when nowhere. A declaration can stand anywhere in a page of many megabytes, which a
-// byte at a time took 70 ms to read through at 80 MB; "c" alone stops at every "chapter" and "class".
+// text.size() when nowhere. A declaration can stand anywhere in a page of many megabytes, so three
+// letters are tested 16 bytes at a time; "c" alone would stop at every "chapter" and "class".
 std::size_t NextCharsetCandidate(std::string_view text, std::size_t at) {
     const auto is = [&text](std::size_t i, char lower) { return AsciiLower(text[i]) == lower; };
 #if defined(__SSE2__)

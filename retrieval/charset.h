@@ -4,13 +4,13 @@
 #include <string>
 #include <string_view>
 
-// One converter for each job, chosen by bench/decode_bench where both candidates read alike:
+// One converter for each job, the faster one in bench/decode_bench where both candidates read alike:
 // - UTF-8 to and from UTF-16 (pages in UTF-8, addresses, the chapter cache): ICU's u_strFromUTF8 and
-//   u_strToUTF8 (retrieval/utf.h), about three times as fast as iconv.
-// - GB18030 to UTF-16 (pages in gbk, gb2312 or gb18030): iconv. ICU decodes 1.2 times as fast, but its
-//   table (ICU 72) reads 24 GBK codes as private-use characters where GB18030-2022 and browsers have
-//   real ones (the vertical punctuation at A6D9-A6F3, ideographs at FE51-FEA0); glibc's has them.
-// - UTF-8 to GB18030 (a book saved as GB18030): iconv, in 0.65 of ICU's time, with the same table.
+//   u_strToUTF8 (retrieval/utf.h).
+// - GB18030 to UTF-16 (pages in gbk, gb2312 or gb18030): iconv. ICU decodes faster, but its table
+//   (ICU 72) reads 24 GBK codes as private-use characters where GB18030-2022 and browsers have real
+//   ones (the vertical punctuation at A6D9-A6F3, ideographs at FE51-FEA0); glibc's has them.
+// - UTF-8 to GB18030 (a book saved as GB18030): iconv, the faster, with the same table.
 // Qt's own conversions stay at the window's edge, where a QString meets a std::string.
 namespace MIYXMLHTTP {
 

@@ -10,7 +10,7 @@ namespace MIYXMLHTTP {
 
 namespace {
 
-// About a millisecond of the system's work here: 18 ms went to 140 MB.
+// About a millisecond of the system's work between two turns.
 constexpr std::size_t StretchBytes = std::size_t{8} << 20;
 
 // Drops the pages that lie wholly inside the buffer, a stretch at a time. The buffer is freed straight

@@ -2,11 +2,10 @@
 
 #include <QListView>
 
-// A one-column list whose rows are all as tall as the first. Row r lies at r times the row height,
-// so placing, finding and painting rows, and growing the list, cost the same at a million rows as at
-// ten: nothing is ever laid out. A list view keeps a position per row and lays all of them out
-// again after each insertion, which is what made a long fill crawl. It is a list view still, so that
-// screen readers meet it as the list it is; every part of the list view that places rows is
+// A one-column list whose rows are all as tall as the first. Row r lies at r times the row height, so
+// nothing is ever laid out and a long list costs no more to grow or paint than a short one; a list
+// view keeps a position per row and lays them all out again after each insertion. It is a list view
+// still, so that screen readers meet it as the list it is; every part of it that places rows is
 // replaced here, and its own layout never runs.
 class RowListView : public QListView {
     Q_OBJECT

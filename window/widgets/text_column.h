@@ -9,11 +9,9 @@
 #include <string_view>
 #include <vector>
 
-// Many short texts kept end to end in blocks, with where each one ends. A list of a million chapter
-// titles or addresses as a million strings costs a block, a header and a pointer each, twice the
-// texts themselves, and a million frees to empty; here it costs a few hundred blocks. A block, once
-// filled, is never moved: one buffer grown by doubling copied the whole column at each doubling,
-// 16 ms at once for a million titles, while the window waited.
+// Many short texts kept end to end in blocks, with where each one ends: a string per chapter title
+// costs an allocation, a header and a free each, which a list of a million titles feels. A block, once
+// filled, is never moved, so that growing the column never copies it all at once while the window waits.
 class TextColumn {
 public:
     // Blocks of 2^blockShift units; a text longer than one gets a run of them to itself.
