@@ -15,6 +15,8 @@ namespace {
 
 using namespace SamplePages;
 
+constexpr int BigIndexEntries = 100000;
+
 bool ChapterListInFront(const Form1& form) {
     const QObjectList& stack = form.children();
     return stack.indexOf(form.Frame4) > stack.indexOf(form.Frame5);
@@ -44,7 +46,9 @@ protected:
         server_.Serve("/c/2.html", BookConChapterPage(2, 6, "水印"));
         server_.Serve("/l/1.html", GbkBytes(ContentChapterPage(1, 3, "gbk")));
         server_.Serve("/l/2.html", "<html>什么都没有</html>");
-        server_.Serve("/index/big.html", TableIndexPage(3000, "/held/"));
+        // Long enough to fill over many of the pump's half-millisecond turns, however fast the machine:
+        // the tests that act mid-fill act from a timer, which a turn of the loop runs.
+        server_.Serve("/index/big.html", TableIndexPage(BigIndexEntries, "/held/"));
         server_.Serve("/index/two-held.html", TableIndexPage(2, "/held/"));
         // Held back until the test lets them go, so that a newer action can come while these load.
         heldIndex_ = &server_.ServeHeld("/index/held.html", TableIndexPage(50, "/held/"));
@@ -229,7 +233,7 @@ TEST_F(Reading, AChapterOpenedWhileTheListFillsLeavesTheListPainting) {
     EXPECT_TRUE(opened);
     EXPECT_GT(paintsWhileHeld, 0) << "the list was frozen while the chapter it started loaded";
     EXPECT_TRUE(form_->Text4->toPlainText().contains(Q(ChapterTitle(1))));
-    EXPECT_EQ(form_->List1->count(), 3000) << "the fill went on after the chapter";
+    EXPECT_EQ(form_->List1->count(), BigIndexEntries) << "the fill went on after the chapter";
     EXPECT_TRUE(form_->List1->updatesEnabled());
 }
 
@@ -259,7 +263,7 @@ TEST_F(Reading, AMessageBoxShownWhileTheListFillsLeavesTheListPainting) {
     Read("/index/big.html");
     ASSERT_EQ(harness_.failures.size(), 1);
     EXPECT_GT(paintsWhileShown, 0) << "the list was frozen while the message was up";
-    EXPECT_EQ(form_->List1->count(), 3000);
+    EXPECT_EQ(form_->List1->count(), BigIndexEntries);
 }
 
 class Superseding : public Reading {};
