@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct TransferEngine::Transfer {
     Done done;
     TransferResult result;
     std::size_t maxBodyBytes = 0;
+    curl_slist* headers = nullptr; // a conditional request's, freed with the handle
     bool tooLarge = false;
     char error[CURL_ERROR_SIZE] = {};
 
@@ -35,23 +37,43 @@ struct TransferEngine::Transfer {
     static size_t Header(char* data, size_t size, size_t count, void* user) {
         auto* self = static_cast<Transfer*>(user);
         const std::string_view line(data, size * count);
-        constexpr std::string_view Name = "retry-after:";
         if (line.starts_with("HTTP/")) {
-            self->result.retryAfter.clear(); // a redirect's header belongs to the response before
-        } else if (line.size() > Name.size() && std::equal(Name.begin(), Name.end(), line.begin(), [](char a, char b) {
-                       return a == std::tolower(static_cast<unsigned char>(b));
-                   })) {
-            std::string_view value = line.substr(Name.size());
-            const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-            while (!value.empty() && blank(value.front())) {
-                value.remove_prefix(1);
-            }
-            while (!value.empty() && blank(value.back())) {
-                value.remove_suffix(1);
-            }
-            self->result.retryAfter = value;
+            // A redirect's headers belong to the response before.
+            self->result.retryAfter.clear();
+            self->result.validators = {};
+        } else if (const auto value = HeaderValue(line, "retry-after:")) {
+            self->result.retryAfter = *value;
+        } else if (const auto value = HeaderValue(line, "etag:")) {
+            self->result.validators.etag = *value;
+        } else if (const auto value = HeaderValue(line, "last-modified:")) {
+            self->result.validators.lastModified = *value;
         }
         return size * count;
+    }
+
+    // The value of a header line with this name (lower case, with its colon), trimmed.
+    static std::optional<std::string_view> HeaderValue(std::string_view line, std::string_view name) {
+        if (line.size() <= name.size() || !std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
+                return a == std::tolower(static_cast<unsigned char>(b));
+            })) {
+            return std::nullopt;
+        }
+        std::string_view value = line.substr(name.size());
+        const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+        while (!value.empty() && blank(value.front())) {
+            value.remove_prefix(1);
+        }
+        while (!value.empty() && blank(value.back())) {
+            value.remove_suffix(1);
+        }
+        return value;
+    }
+
+    void Release(const CurlLibrary& curl) {
+        curl.easy_cleanup(easy);
+        easy = nullptr;
+        curl.slist_free_all(headers);
+        headers = nullptr;
     }
 };
 
@@ -65,12 +87,16 @@ TransferEngine::~TransferEngine() {
     const CurlLibrary& curl = Curl();
     for (auto& [id, transfer] : transfers_) {
         curl.multi_remove_handle(multi_, transfer->easy);
-        curl.easy_cleanup(transfer->easy);
+        transfer->Release(curl);
     }
     curl.multi_cleanup(multi_);
 }
 
 TransferEngine::Id TransferEngine::Start(const std::string& address, Done done) {
+    return Start(address, std::move(done), PageValidators{});
+}
+
+TransferEngine::Id TransferEngine::Start(const std::string& address, Done done, const PageValidators& unlessStill) {
     const CurlLibrary& curl = Curl();
     if (multi_ == nullptr) {
         multi_ = curl.multi_init();
@@ -99,11 +125,21 @@ TransferEngine::Id TransferEngine::Start(const std::string& address, Done done) 
     curl.easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::Header);
     curl.easy_setopt(e, CURLOPT_HEADERDATA, transfer.get());
     curl.easy_setopt(e, CURLOPT_PRIVATE, transfer.get());
+    if (!unlessStill.etag.empty()) {
+        transfer->headers = curl.slist_append(transfer->headers, ("If-None-Match: " + unlessStill.etag).c_str());
+    }
+    if (!unlessStill.lastModified.empty()) {
+        transfer->headers =
+            curl.slist_append(transfer->headers, ("If-Modified-Since: " + unlessStill.lastModified).c_str());
+    }
+    if (transfer->headers != nullptr) {
+        curl.easy_setopt(e, CURLOPT_HTTPHEADER, transfer->headers);
+    }
     // Nothing received for this long ends the transfer, as for a single page.
     curl.easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl.easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, (options_.stallMs + 999) / 1000));
     if (curl.multi_add_handle(multi_, e) != CURLM_OK) {
-        curl.easy_cleanup(e);
+        transfer->Release(curl);
         throw Failure(FailureNumber::ClientSetup, "网络组件初始化失败");
     }
     const Id id = transfer->id;
@@ -118,7 +154,7 @@ void TransferEngine::Cancel(Id transfer) {
     }
     const CurlLibrary& curl = Curl();
     curl.multi_remove_handle(multi_, found->second->easy);
-    curl.easy_cleanup(found->second->easy);
+    found->second->Release(curl);
     transfers_.erase(found);
 }
 
@@ -209,8 +245,7 @@ void TransferEngine::FinishDone() {
             }
         }
         curl.multi_remove_handle(multi_, transfer->easy);
-        curl.easy_cleanup(transfer->easy);
-        transfer->easy = nullptr;
+        transfer->Release(curl);
         finished.push_back(std::move(found->second));
         transfers_.erase(found);
     }

@@ -25,6 +25,13 @@ public:
     virtual void SetTimer(long delayMs) = 0;
 };
 
+// What a host said identifies a page's version: the ETag and Last-Modified it sent with the page. A
+// GET that sends them back asks only for a changed page; a 304 answers that nothing changed.
+struct PageValidators {
+    std::string etag;
+    std::string lastModified;
+};
+
 // How a transfer ended. The HTTP status is reported, not judged.
 struct TransferResult {
     CURLcode code = CURLE_OK;
@@ -34,6 +41,7 @@ struct TransferResult {
     std::string contentType;
     std::string retryAfter;       // the final response's Retry-After value as sent, empty when absent
     std::string effectiveAddress; // where the body finally came from, after redirects
+    PageValidators validators;    // of the final response, empty where it sent none
 };
 
 // Many GETs at once on one libcurl multi handle, driven by socket and timer events instead of polls,
@@ -54,6 +62,8 @@ public:
     // Starts a GET of an absolute http or https address (UTF-8); done runs once, from the loop, unless
     // the transfer is cancelled first. Throws a Failure when libcurl cannot be set up.
     Id Start(const std::string& address, Done done);
+    // The same GET made conditional on the page having changed since it carried these validators.
+    Id Start(const std::string& address, Done done, const PageValidators& unlessStill);
     void Cancel(Id transfer);
     // Runs wake once, from the loop, after the delay, unless cancelled first.
     Id After(std::chrono::milliseconds delay, Wake wake);

@@ -158,6 +158,11 @@ void Store::RemoveBook(BookId book) {
 
 void Store::KeepChapterList(BookId book, const std::vector<ListedChapter>& chapters) {
     Transaction change(*db_);
+    WriteChapterList(book, chapters);
+    change.Commit();
+}
+
+void Store::WriteChapterList(BookId book, const std::vector<ListedChapter>& chapters) {
     {
         Query clear(Prepared("DELETE FROM chapter WHERE book_id = ?"));
         clear->Bind(1, book).Run();
@@ -168,7 +173,6 @@ void Store::KeepChapterList(BookId book, const std::vector<ListedChapter>& chapt
         row->Bind(1, book).Bind(2, static_cast<std::int64_t>(i + 1));
         row->Bind(3, chapters[i].title).Bind(4, chapters[i].address).Run();
     }
-    change.Commit();
 }
 
 std::vector<ListedChapter> Store::ChapterList(BookId book) {
@@ -183,6 +187,11 @@ std::vector<ListedChapter> Store::ChapterList(BookId book) {
 
 void Store::KeepIndexPages(BookId book, const std::vector<IndexPage>& pages) {
     Transaction change(*db_);
+    WriteIndexPages(book, pages);
+    change.Commit();
+}
+
+void Store::WriteIndexPages(BookId book, const std::vector<IndexPage>& pages) {
     {
         Query clear(Prepared("DELETE FROM index_page WHERE book_id = ?"));
         clear->Bind(1, book).Run();
@@ -194,7 +203,6 @@ void Store::KeepIndexPages(BookId book, const std::vector<IndexPage>& pages) {
         row->Bind(1, book).Bind(2, static_cast<std::int64_t>(i + 1)).Bind(3, pages[i].address);
         row->Bind(4, pages[i].etag).Bind(5, pages[i].lastModified).Run();
     }
-    change.Commit();
 }
 
 std::vector<IndexPage> Store::IndexPages(BookId book) {
@@ -212,6 +220,61 @@ void Store::MarkChecked(BookId book) {
     Query mark(Prepared("UPDATE book SET last_checked = ? WHERE id = ?"));
     mark->Bind(1, clock()).Bind(2, book).Run();
     change.Commit();
+}
+
+void Store::KeepCheckedList(BookId book, const std::vector<ListedChapter>& chapters,
+                            const std::vector<IndexPage>& pages) {
+    Transaction change(*db_);
+    WriteChapterList(book, chapters);
+    WriteIndexPages(book, pages);
+    // Texts are found by position and address: a text whose chapter moved follows it, by way of
+    // negative positions so that no two rows ever share one. Only the rows that move are written.
+    const char* const moves[] = {
+        R"sql(DELETE FROM chapter_text WHERE book_id = ?1 AND NOT EXISTS
+              (SELECT 1 FROM chapter c WHERE c.book_id = ?1 AND c.address = chapter_text.address))sql",
+        // One text for each address: the one in its place, else the earliest.
+        R"sql(DELETE FROM chapter_text AS t WHERE book_id = ?1
+              AND NOT EXISTS (SELECT 1 FROM chapter c WHERE c.book_id = ?1 AND c.position = t.position
+                              AND c.address = t.address)
+              AND EXISTS (SELECT 1 FROM chapter_text o WHERE o.book_id = ?1 AND o.address = t.address
+                          AND o.position <> t.position
+                          AND (o.position < t.position OR EXISTS (SELECT 1 FROM chapter c WHERE c.book_id = ?1
+                               AND c.position = o.position AND c.address = o.address))))sql",
+        R"sql(UPDATE chapter_text SET position = -(SELECT min(c.position) FROM chapter c
+                                                WHERE c.book_id = ?1 AND c.address = chapter_text.address)
+              WHERE book_id = ?1 AND NOT EXISTS (SELECT 1 FROM chapter c WHERE c.book_id = ?1
+                                                 AND c.position = chapter_text.position
+                                                 AND c.address = chapter_text.address))sql",
+        R"sql(UPDATE chapter_text SET position = -position WHERE book_id = ?1 AND position < 0)sql",
+        R"sql(UPDATE reading_position SET chapter_position = (SELECT min(c.position) FROM chapter c
+                   WHERE c.book_id = ?1 AND c.address = reading_position.chapter_address)
+              WHERE book_id = ?1 AND EXISTS (SELECT 1 FROM chapter c WHERE c.book_id = ?1
+                                             AND c.address = reading_position.chapter_address))sql",
+        "UPDATE book SET last_checked = ?2 WHERE id = ?1",
+    };
+    for (const char* sql : moves) {
+        Query move(Prepared(sql));
+        move->Bind(1, book);
+        if (sql == moves[std::size(moves) - 1]) {
+            move->Bind(2, clock());
+        }
+        move->Run();
+    }
+    change.Commit();
+}
+
+std::vector<SuspectChapter> Store::SuspectChapters(BookId book) {
+    Query find(Prepared(R"sql(
+SELECT c.position, c.title, c.address FROM chapter_text t
+JOIN chapter c ON c.book_id = t.book_id AND c.position = t.position AND c.address = t.address
+WHERE t.book_id = ? AND t.suspect = 1 ORDER BY c.position)sql"));
+    find->Bind(1, book);
+    std::vector<SuspectChapter> chapters;
+    while (find->Step()) {
+        chapters.push_back(
+            {static_cast<int32_t>(find->Int(0)), std::string(find->Text(1)), std::string(find->Text(2))});
+    }
+    return chapters;
 }
 
 void Store::KeepChapterText(BookId book, int32_t position, std::string_view address, std::string_view text,

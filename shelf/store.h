@@ -54,6 +54,13 @@ struct ReadingPosition {
     std::int64_t firstCharacter = 0;
 };
 
+// A chapter whose kept text was marked as possibly not the chapter, to be fetched again.
+struct SuspectChapter {
+    int32_t position = 0;
+    std::string title;
+    std::string address;
+};
+
 struct ShelfBook {
     BookId id = 0;
     BookRecord record;
@@ -107,6 +114,13 @@ public:
     void KeepIndexPages(BookId book, const std::vector<IndexPage>& pages);
     std::vector<IndexPage> IndexPages(BookId book);
     void MarkChecked(BookId book);
+    // What a check for new chapters found, in one transaction: the list and its index pages replace
+    // those kept, each kept text moves with its chapter's address to its new position (the texts of
+    // chapters no longer listed go), the reading position follows its chapter by address, and the
+    // book is marked checked.
+    void KeepCheckedList(BookId book, const std::vector<ListedChapter>& chapters, const std::vector<IndexPage>& pages);
+    // The listed chapters whose kept text is marked suspect, in list order.
+    std::vector<SuspectChapter> SuspectChapters(BookId book);
 
     // Keeps a chapter's text at its position, in place of what was kept there.
     void KeepChapterText(BookId book, int32_t position, std::string_view address, std::string_view text,
@@ -139,6 +153,9 @@ private:
     Statement& Prepared(const char* sql);
     std::optional<BookId> FindBookIn(std::string_view indexAddress);
     BookId AddBook(std::string_view indexAddress);
+    // Inside a transaction of the caller's.
+    void WriteChapterList(BookId book, const std::vector<ListedChapter>& chapters);
+    void WriteIndexPages(BookId book, const std::vector<IndexPage>& pages);
 
     std::unique_ptr<Database> db_;
     bool keeps_;
