@@ -32,6 +32,10 @@ protected:
                           "<html><body><div id=\"chaptercontent\">" + Prose + "</div></body></html>",
                           "text/html; charset=utf-8");
         }
+        // An index the site rewrote: its list is an <ol> now.
+        server_.Serve("/t/rewritten.html",
+                      "<html><body><ol><li><a href=\"/t/4.html\">第4章</a></li></ol></body></html>",
+                      "text/html; charset=utf-8");
         server_.Serve("/t/4.html", "<html><body><div id=\"content\">" + Prose + "</div></body></html>",
                       "text/html; charset=utf-8");
         server_.Serve("/t/5.html",
@@ -103,6 +107,19 @@ TEST_F(TrustedSite, blockPageIsShownWithTheReasonOnTopAndKeptMarked) {
     EXPECT_EQ(read_[1].address, Q(server_.Url("/t/5.html")));
     EXPECT_EQ(read_[1].suspect, u"网页像是网站的拦截页或占位页（含有“访问太频繁”）");
     EXPECT_TRUE(harness_.failures.isEmpty()) << harness_.failures.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(TrustedSite, threeIndexPagesWithoutTheListSayTheSiteChanged) {
+    for (int open = 1; open <= 3; ++open) {
+        form_->Text2->setText(Q(server_.Url("/t/rewritten.html")));
+        QTest::mouseClick(form_->Command2, Qt::LeftButton);
+        EXPECT_EQ(form_->List1->count(), 0);
+    }
+    ASSERT_EQ(harness_.failures.size(), 1) << "the first two are a page that did not read, no pattern yet";
+    EXPECT_TRUE(harness_.failures[0].contains(
+        QStringLiteral("网站 127.0.0.1 的网页格式可能已经改变：最近 3 个网页都找不到章节目录的标记 “<ul>”"
+                       "（站点规则：trusted.json）")))
+        << harness_.failures[0].toStdString();
 }
 
 } // namespace
