@@ -1,4 +1,5 @@
 #include "shelf/store_opening.h"
+#include "sites/page_layout.h"
 #include "tests/sample/sample_pages.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/window_harness.h"
@@ -42,8 +43,16 @@ protected:
 
     std::optional<Shelf::ReadingPosition> KeptPosition() {
         auto store = std::move(Shelf::OpenStore(harness_->shelfFile).store);
-        const std::optional<Shelf::BookId> book = store->FindBook(server_.Url("/book/index.html"));
-        return book ? store->ReadingPositionOf(*book) : std::nullopt;
+        const std::vector<Shelf::ShelfBook> books = store->Books();
+        EXPECT_EQ(books.size(), 1u);
+        if (books.size() != 1) {
+            return std::nullopt;
+        }
+        EXPECT_EQ(books[0].record.indexAddress, server_.Url("/book/index.html"));
+        EXPECT_EQ(books[0].record.layout, QString::fromStdU16String(Sites::BuiltInLayouts()[0].name).toStdString())
+            << "the layout that read the index";
+        EXPECT_EQ(books[0].chapters, 3);
+        return books[0].position;
     }
 
     LoopbackServer server_;

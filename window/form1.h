@@ -98,6 +98,7 @@ public:
         QString title;
         QString indexAddress;
         bool complete = false;
+        QString layout; // the name of the layout that read the index
     };
     const Book& ListedBook() const { return listedBook_; }
 

@@ -70,7 +70,8 @@ bool Form1::OpenIndexPage(const OpenSequence::Token& open) {
         MIYXMLHTTP::ReadFurtherIndexPages(*page, *layout, FetchPageAt(open, pump), entries);
     }
     if (open.IsCurrent()) {
-        listedBook_ = Book{ToQString(PageTitle(page->text)), indexAddress_, true};
+        listedBook_ = Book{ToQString(PageTitle(page->text)), indexAddress_, true,
+                           layout != nullptr ? ToQString(layout->name) : QString()};
     }
     // The lists hold what they need of the page.
     MIYXMLHTTP::ReleaseGradually(page->text, [&] {

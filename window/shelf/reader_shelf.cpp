@@ -33,7 +33,7 @@ ReaderShelf::ReaderShelf(Form1& form, std::filesystem::path file, std::filesyste
     showMessage = [](QWidget* parent, const QString& text) {
         QMessageBox::warning(parent, QStringLiteral("书架"), text);
     };
-    form.bookListed = [this](const Form1::Book& book) { KeepBook(book.indexAddress, book.title); };
+    form.bookListed = [this](const Form1::Book& book) { KeepBook(book); };
     form.chapterRead = [this](const Form1::ReadChapter& chapter) {
         KeepChapter(chapter.indexAddress, chapter.position, chapter.address, chapter.title, chapter.paragraphs,
                     chapter.suspect);
@@ -108,7 +108,8 @@ bool ReaderShelf::Change(const std::function<void()>& change) {
     }
 }
 
-void ReaderShelf::KeepBook(const QString& indexAddress, const QString& title) {
+void ReaderShelf::KeepBook(const Form1::Book& listed) {
+    const QString& indexAddress = listed.indexAddress;
     std::vector<Shelf::ListedChapter> list;
     const int count = std::min(form_.List1->count(), form_.List2->count());
     list.reserve(static_cast<std::size_t>(count));
@@ -120,7 +121,7 @@ void ReaderShelf::KeepBook(const QString& indexAddress, const QString& title) {
     }
     std::optional<Shelf::ReadingPosition> position;
     Change([&] {
-        const Shelf::BookId book = Store().Shelve({Utf8(indexAddress), Utf8(title), {}});
+        const Shelf::BookId book = Store().Shelve({Utf8(indexAddress), Utf8(listed.title), Utf8(listed.layout)});
         Store().KeepChapterList(book, list);
         position = Store().ReadingPositionOf(book);
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shelf/store.h"
+#include "window/form1.h"
 
 #include <QObject>
 #include <QTimer>
@@ -10,7 +11,6 @@
 #include <memory>
 #include <optional>
 
-class Form1;
 class QWidget;
 
 // The reader's shelf: the one store of a reader's window, in the data folder. It is opened once, after
@@ -54,7 +54,7 @@ private:
         bool saved = false;
     };
 
-    void KeepBook(const QString& indexAddress, const QString& title);
+    void KeepBook(const Form1::Book& listed);
     void KeepChapter(const QString& indexAddress, int32_t position, const QString& address, const QString& title,
                      const std::u16string& paragraphs, const std::u16string& suspect);
     // Notes where the reader is in the chapter shown, as the pane scrolls.
