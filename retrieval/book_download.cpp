@@ -48,7 +48,12 @@ BookDownload::BookDownload(TransferEngine& engine, const ChapterCache& cache, st
     progress_.resize(chapters_.size());
 }
 
-BookDownload::~BookDownload() { Cancel(); }
+BookDownload::~BookDownload() {
+    Cancel();
+    for (const Host& host : hosts_) {
+        engine_.Pacing().Leave(host.line);
+    }
+}
 
 std::size_t BookDownload::HostOf(const WebAddress& address) {
     // Transfers are paced per host and port; per-site limits are given for the host alone.
@@ -62,24 +67,30 @@ std::size_t BookDownload::HostOf(const WebAddress& address) {
     }
     Host host;
     host.name = key;
-    const auto limits = options_.perHost.find(name);
-    host.limits = limits != options_.perHost.end() ? limits->second : options_.limits;
+    const auto named = options_.perHost.find(name);
+    HostLimits limits = named != options_.perHost.end() ? named->second : options_.limits;
     if (options_.sitePolicy) {
         const Sites::SitePolicy site = options_.sitePolicy(FromUtf8(address.Text()));
         if (site.download.connections) {
-            host.limits.connections = *site.download.connections;
+            limits.connections = *site.download.connections;
         }
         if (site.download.gapMs) {
-            host.limits.pacingMinMs = site.download.gapMs->first;
-            host.limits.pacingMaxMs = site.download.gapMs->second;
+            limits.pacingMinMs = site.download.gapMs->first;
+            limits.pacingMaxMs = site.download.gapMs->second;
         }
         host.charset = site.charset;
     }
-    host.limits.connections = std::max(1, host.limits.connections);
-    host.limits.pacingMinMs = std::max(0, host.limits.pacingMinMs);
-    host.limits.pacingMaxMs = std::max(host.limits.pacingMinMs, host.limits.pacingMaxMs);
+    const std::size_t h = hosts_.size();
+    host.line = engine_.Pacing().Join(host.name, limits,
+                                      {[this, h] { return !cancelled_ && !hosts_[h].ready.empty(); },
+                                       [this, h] {
+                                           std::set<std::size_t>& ready = hosts_[h].ready;
+                                           const std::size_t index = *ready.begin();
+                                           ready.erase(ready.begin());
+                                           StartPage(index);
+                                       }});
     hosts_.push_back(std::move(host));
-    return hosts_.size() - 1;
+    return h;
 }
 
 void BookDownload::SetState(std::size_t index, ChapterState state) {
@@ -101,8 +112,20 @@ void BookDownload::SetState(std::size_t index, ChapterState state) {
     progress_[index].state = state;
 }
 
+std::vector<BookDownload::SlowedHost> BookDownload::SlowedHosts() const {
+    std::vector<SlowedHost> slowed;
+    for (const Host& host : hosts_) {
+        const HostPace* pace = engine_.Pacing().Find(host.name);
+        if (pace != nullptr && (pace->Slowed() || (pace->SlowedAt() && *pace->SlowedAt() >= started_))) {
+            slowed.push_back({host.name, pace});
+        }
+    }
+    return slowed;
+}
+
 void BookDownload::Start() {
     cancelled_ = false;
+    started_ = Clock::now();
     cacheFailure_.clear();
     counts_ = DownloadCounts{};
     counts_.waiting = static_cast<int32_t>(chapters_.size());
@@ -152,6 +175,7 @@ void BookDownload::Cancel() {
         if (p.transfer != 0) {
             engine_.Cancel(p.transfer);
             p.transfer = 0;
+            engine_.Pacing().Abandoned(hosts_[p.host].line);
         }
         if (p.wake != 0) {
             engine_.CancelWake(p.wake);
@@ -164,12 +188,7 @@ void BookDownload::Cancel() {
         p.text.shrink_to_fit();
     }
     for (Host& host : hosts_) {
-        if (host.wake != 0) {
-            engine_.CancelWake(host.wake);
-            host.wake = 0;
-        }
         host.ready.clear();
-        host.active = 0;
     }
     if (changed_) {
         changed_();
@@ -203,39 +222,15 @@ void BookDownload::RetryFailed() {
     Notify();
 }
 
-std::chrono::milliseconds BookDownload::Gap(const Host& host) {
-    std::uniform_int_distribution<int> gap(host.limits.pacingMinMs, host.limits.pacingMaxMs);
-    return milliseconds(gap(random_));
-}
-
-void BookDownload::Pump(std::size_t h) {
-    while (!cancelled_ && !hosts_[h].ready.empty() && hosts_[h].active < hosts_[h].limits.connections) {
-        Host& host = hosts_[h];
-        const Clock::time_point now = Clock::now();
-        if (now < host.nextStart) {
-            if (host.wake == 0) {
-                host.wake = engine_.After(std::chrono::ceil<milliseconds>(host.nextStart - now), [this, h] {
-                    hosts_[h].wake = 0;
-                    Pump(h);
-                });
-            }
-            return;
-        }
-        const std::size_t index = *host.ready.begin();
-        host.ready.erase(host.ready.begin());
-        host.nextStart = now + Gap(host);
-        StartPage(index);
-    }
-}
+void BookDownload::Pump(std::size_t h) { engine_.Pacing().Wants(hosts_[h].line); }
 
 void BookDownload::StartPage(std::size_t index) {
     Progress& p = progress_[index];
     SetState(index, ChapterState::Fetching);
-    ++hosts_[p.host].active;
     try {
         p.transfer = engine_.Start(p.pageAddress, [this, index](TransferResult& result) { PageDone(index, result); });
     } catch (const Failure& failure) {
-        --hosts_[p.host].active;
+        engine_.Pacing().Abandoned(hosts_[p.host].line);
         PageFailed(index, failure.description(), true);
     }
 }
@@ -247,27 +242,16 @@ void BookDownload::PageDone(std::size_t index, TransferResult& result) {
     }
     p.transfer = 0;
     const std::size_t h = p.host;
-    --hosts_[h].active;
+    const std::string asked = p.pageAddress; // the next page's address may replace it below
+    milliseconds waitAsked(0);
     counts_.bytes += result.body.size();
     if (result.code != CURLE_OK) {
         PageFailed(index, result.failure, false);
     } else if (result.status == 429 || result.status == 503) {
-        Host& host = hosts_[h];
-        const milliseconds asked =
-            RetryAfterDelay(result.retryAfter, std::time(nullptr)).value_or(std::chrono::seconds(0));
-        host.nextStart = std::max(host.nextStart, Clock::now() + asked);
-        // For the rest of the download: fewer transfers at once and longer gaps.
-        if (!host.slowed) {
-            host.slowed = true;
-            slowedHosts_.push_back(host.name);
-        }
-        constexpr int LongestGapMs = 30'000; // a host that keeps refusing is still asked now and then
-        host.limits.connections = std::max(1, host.limits.connections / 2);
-        host.limits.pacingMinMs = std::min(LongestGapMs, std::max(options_.slowedGapMs, host.limits.pacingMinMs * 2));
-        host.limits.pacingMaxMs =
-            std::min(LongestGapMs, std::max(host.limits.pacingMinMs, host.limits.pacingMaxMs * 2));
+        // The host's pace takes the refusal and its Retry-After; the chapter waits at least as long.
+        waitAsked = RetryAfterDelay(result.retryAfter, std::time(nullptr)).value_or(std::chrono::seconds(0));
         PageFailed(index, "网站暂时拒绝下载（HTTP " + std::to_string(result.status) + "，请求过于频繁或服务器繁忙）",
-                   false, asked);
+                   false, waitAsked);
     } else if (result.status >= 400) {
         PageFailed(index, "网站返回错误 HTTP " + std::to_string(result.status), !Retriable(result.status));
     } else {
@@ -318,9 +302,8 @@ void BookDownload::PageDone(std::size_t index, TransferResult& result) {
             }
         }
     }
-    if (!cancelled_) {
-        Pump(h);
-    }
+    // Also when the download stopped meanwhile (its cache failed): a cancel abandons only what is under way.
+    engine_.Pacing().Answered(hosts_[h].line, asked, result.code == CURLE_OK ? result.status : 0, waitAsked);
     Notify();
 }
 

@@ -38,11 +38,11 @@ struct DownloadCounts {
     int32_t suspect = 0;         // of done: kept marked, as their text may not be the chapter
 };
 
-// Fetches every chapter of a book that the cache does not hold yet, into the cache, politely: a few
-// transfers at a time per host, a jittered gap between requests, retries with exponential back-off,
-// and a host that answers 429 or 503 is left alone for as long as it asks and is slowed down for the
-// rest of the download. A chapter is done only once all its pages are, and is stored at once. A
-// chapter whose text looks like no chapter (empty, short, a block page, another chapter's text) is
+// Fetches every chapter of a book that the cache does not hold yet, into the cache, politely: each host
+// at the pace the engine keeps for it, shared with everything else fetching from that host (a few
+// transfers at a time, a jittered gap, slowed down by refusals and back again after successes), and
+// retries with exponential back-off. A chapter is done only once all its pages are, and is stored at once.
+// A chapter whose text looks like no chapter (empty, short, a block page, another chapter's text) is
 // fetched once more after the host's gap, and kept marked with the reason if it still does.
 //
 // The list downloaded holds each address once, where the main list has it (see MergeDoubledAddresses);
@@ -84,8 +84,12 @@ public:
     // Why a failed chapter failed (UTF-8), empty for the others.
     const std::string& Reason(std::size_t index) const { return progress_[index].reason; }
     int32_t Attempts(std::size_t index) const { return progress_[index].attempts; }
-    // Hosts that asked to be left alone, in the order they did.
-    const std::vector<std::string>& SlowedHosts() const { return slowedHosts_; }
+    // The hosts of this book that are slowed down, or were since the download started, with their pace.
+    struct SlowedHost {
+        std::string name; // with its port
+        const HostPace* pace;
+    };
+    std::vector<SlowedHost> SlowedHosts() const;
     // The cache failure that stopped the download, empty while there is none.
     const std::string& CacheFailure() const { return cacheFailure_; }
 
@@ -107,13 +111,9 @@ private:
     };
     struct Host {
         std::string name;
-        HostLimits limits;
         std::set<std::size_t> ready; // by list position: earlier chapters go first
-        int active = 0;
-        TransferEngine::Clock::time_point nextStart{};
-        bool slowed = false;
-        TransferEngine::Id wake = 0;
-        std::string charset; // from the site's layout; empty: detected page by page
+        HostPacing::Id line = 0;     // this book's place in the host's pacing
+        std::string charset;         // from the site's layout; empty: detected page by page
     };
 
     std::size_t HostOf(const WebAddress& address);
@@ -124,7 +124,6 @@ private:
     void PageFailed(std::size_t index, std::string reason, bool permanent,
                     std::chrono::milliseconds atLeast = std::chrono::milliseconds(0));
     void Complete(std::size_t index);
-    std::chrono::milliseconds Gap(const Host& host);
     void Notify();
 
     TransferEngine& engine_;
@@ -140,7 +139,7 @@ private:
     Module1::ChapterPageRule rule_;
     std::vector<Progress> progress_;
     std::vector<Host> hosts_;
-    std::vector<std::string> slowedHosts_;
+    TransferEngine::Clock::time_point started_{};
     DownloadCounts counts_;
     std::string cacheFailure_;
     bool cancelled_ = false;

@@ -11,7 +11,7 @@
 
 namespace MIYXMLHTTP {
 
-// How politely a whole-book download treats one site.
+// How politely the reader treats one site: its own pace, before any slowdown.
 struct HostLimits {
     int connections = 4;   // transfers at once
     int pacingMinMs = 200; // the gap between two requests' starts is drawn from [min, max]
@@ -26,7 +26,6 @@ struct DownloadOptions {
     int retries = DefaultRetries;              // further attempts after a chapter's first failure
     int backoffBaseMs = 1000;                  // the first retry's wait; doubled for each further one
     int backoffMaxMs = 60'000;
-    int slowedGapMs = 1000; // the least gap between requests to a host that answered 429 or 503
     // What a site's layout says of an address's host: the charset its pages are decoded as, and the limits
     // that replace those above; asked once per host.
     std::function<Sites::SitePolicy(std::u16string_view address)> sitePolicy;

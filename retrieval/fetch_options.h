@@ -1,5 +1,7 @@
 #pragma once
 
+#include "retrieval/host_pacing.h"
+
 #include <cstddef>
 #include <string>
 
@@ -16,6 +18,7 @@ struct FetchOptions {
     std::size_t maxBodyBytes = 256u * 1024u * 1024u; // keeps every decoded page inside 32-bit positions
     std::string userAgent =
         "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36";
+    PacingRule pacing; // how the engine slows a host that refuses, for every user of the engine
 };
 
 } // namespace MIYXMLHTTP

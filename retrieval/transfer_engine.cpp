@@ -78,7 +78,11 @@ struct TransferEngine::Transfer {
 };
 
 TransferEngine::TransferEngine(TransferEventLoop& loop, FetchOptions options)
-    : loop_(loop), options_(std::move(options)) {}
+    : loop_(loop), options_(std::move(options)),
+      pacing_({[] { return Clock::now(); },
+               [this](std::chrono::milliseconds delay, Wake wake) { return After(delay, std::move(wake)); },
+               [this](Id wake) { CancelWake(wake); }},
+              options_.pacing) {}
 
 TransferEngine::~TransferEngine() {
     if (multi_ == nullptr) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "retrieval/fetch_options.h"
+#include "retrieval/host_pacing.h"
 
 #include <curl/curl.h>
 
@@ -74,6 +75,8 @@ public:
     void TimerFired();
 
     std::size_t Running() const { return transfers_.size(); }
+    // Every host's pace, shared by all who start transfers here.
+    HostPacing& Pacing() { return pacing_; }
 
 private:
     struct Transfer;
@@ -95,6 +98,7 @@ private:
     bool curlTimerSet_ = false;
     Clock::time_point curlDeadline_;
     bool acting_ = false; // inside libcurl: finished transfers are handed out once it has returned
+    HostPacing pacing_;
 };
 
 } // namespace MIYXMLHTTP

@@ -96,9 +96,16 @@ protected:
         QDir(folder_.path()).mkpath(QStringLiteral("books"));
     }
 
+    // A host that refuses is slowed to 20 ms gaps, not to a second's.
+    static ReaderSettings QuickSettings() {
+        ReaderSettings settings = WindowHarness::TestSettings();
+        settings.fetch.pacing.slowedGapMs = 20;
+        return settings;
+    }
+
     // Starts the site, opens its index in the window and prepares the downloads.
     // beforeReader runs once the site is up, before the reader starts.
-    void OpenBook(const std::string& bookTitle = "测试小说", ReaderSettings settings = WindowHarness::TestSettings(),
+    void OpenBook(const std::string& bookTitle = "测试小说", ReaderSettings settings = QuickSettings(),
                   const std::string& indexPath = "/book/index.html", const std::function<void()>& beforeReader = {}) {
         site_.server.Serve("/book/index.html", site_.IndexPage(bookTitle), "text/html; charset=utf-8");
         site_.server.Start();
@@ -113,7 +120,6 @@ protected:
         BookDownloads& downloads = Downloads();
         downloads.options.limits = {4, 0, 0};
         downloads.options.backoffBaseMs = 20;
-        downloads.options.slowedGapMs = 20;
         downloads.pageRule = NextLinkRule;
         downloads.chooseFile = [this](QWidget*, const BookFileChoice& proposal) -> std::optional<BookFileChoice> {
             proposals_.append(proposal.title);
@@ -480,7 +486,7 @@ protected:
             R"({"hosts": ["localhost"], "chapter": {"start": "<div id=\"chapterContent\"", "end": "</div>"},
                 "download": {"connections": 1, "gapMs": [150, 160]}})");
         ASSERT_TRUE(read.faults.empty());
-        ReaderSettings settings = WindowHarness::TestSettings();
+        ReaderSettings settings = QuickSettings();
         settings.layouts.push_back(*read.layout);
         OpenBook("一半受限的网站", settings, "/limited/index.html");
     }
@@ -498,6 +504,90 @@ TEST_F(LayoutLimitedSite, layoutsConnectionsAndGapHoldForItsHostAndTheDefaultFor
     // host. The server sees when a request arrives, not when it was started, and on a loaded machine
     // under the sanitizers that lag varied by 26 ms: the bound lies between the two times.
     ExpectStartsApart({"/limited/1.html", "/limited/3.html", "/limited/5.html", "/limited/7.html"}, 110ms);
+}
+
+// 150 chapters at a pace of 20-30 ms, on a host that slows to 200 ms gaps when it refuses: chapter 15
+// answers 429 once, with Retry-After: 1, and chapter 40 answers 503 always, as a deleted chapter does.
+class RefusingSite : public BookDownloadTest {
+protected:
+    static constexpr std::chrono::milliseconds SlowedGap{200};
+
+    void SetUp() override {
+        BookDownloadTest::SetUp();
+        for (int n = 1; n <= 150; ++n) {
+            const std::string title = "第" + std::to_string(n) + "章";
+            const std::string path = "/r/" + std::to_string(n) + ".html";
+            site_.chapters.push_back({title, path, {title + "的正文。"}});
+            const std::string page = BookSite::ChapterPage(title, site_.chapters.back().paragraphs);
+            site_.ServeChapter(path, page, n == 15 ? 1 : n == 40 ? 1000 : 0, n == 15 ? 429 : 503, n == 15 ? "1" : "");
+        }
+        ReaderSettings settings = WindowHarness::TestSettings();
+        settings.fetch.pacing.slowedGapMs = static_cast<int>(SlowedGap.count());
+        OpenBook("拒绝的网站", settings);
+        Downloads().options.limits = {4, 20, 30};
+    }
+
+    // Every chapter request in the order the site saw them, with the gap before each.
+    std::vector<std::pair<std::string, std::chrono::milliseconds>> RequestLog() {
+        std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> arrivals;
+        for (const BookSite::Chapter& chapter : site_.chapters) {
+            for (const auto at : site_.Times(chapter.href)) {
+                arrivals.emplace_back(at, chapter.href);
+            }
+        }
+        std::sort(arrivals.begin(), arrivals.end());
+        std::vector<std::pair<std::string, std::chrono::milliseconds>> log;
+        for (std::size_t i = 0; i < arrivals.size(); ++i) {
+            log.emplace_back(arrivals[i].second, i == 0 ? 0ms
+                                                        : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                              arrivals[i].first - arrivals[i - 1].first));
+        }
+        return log;
+    }
+};
+
+// How long this takes is the pacing bench's to measure; this checks what the site sees.
+TEST_F(RefusingSite, eachRefusingAddressSlowsTheHostOnceAndItsGapsComeBack) {
+    DownloadByCtrlS();
+    ASSERT_TRUE(WaitUntilDone(60000));
+    const MIYXMLHTTP::BookDownload& download = Job()->Download();
+    EXPECT_EQ(download.Counts().done, 149);
+    ASSERT_EQ(download.Counts().failed, 1);
+    EXPECT_EQ(download.State(39), MIYXMLHTTP::ChapterState::Failed);
+    EXPECT_EQ(download.Attempts(39), 4) << "the deleted chapter is retried as every chapter is";
+
+    const auto log = RequestLog();
+    ASSERT_EQ(log.size(), 150u + 1 + 3);
+    const auto at = [&log](const std::string& path) {
+        return std::find_if(log.begin(), log.end(), [&path](const auto& entry) { return entry.first == path; }) -
+               log.begin();
+    };
+    // Retry-After: 1 holds the whole host, not only its chapter; the site sees arrivals, which lag the
+    // starts by a few milliseconds either way.
+    const std::size_t refused = static_cast<std::size_t>(at("/r/15.html"));
+    ASSERT_LT(refused + 1, log.size());
+    EXPECT_GE(log[refused + 1].second, 950ms) << "the host's next start after the 429";
+    // The requests asked at the slowed pace before three successes in a row earned a step back.
+    for (std::size_t i = refused + 2; i < refused + 4; ++i) {
+        EXPECT_GE(log[i].second, SlowedGap - 30ms) << log[i].first;
+    }
+    // Back at the host's own pace: the last third of the book goes as the first did.
+    std::vector<std::chrono::milliseconds> last;
+    for (std::size_t i = log.size() - 50; i < log.size(); ++i) {
+        last.push_back(log[i].second);
+    }
+    std::sort(last.begin(), last.end());
+    EXPECT_LT(last[last.size() / 2], 60ms) << "the median gap of the last 50 requests";
+    EXPECT_LT(last.back(), SlowedGap) << "the longest gap of the last 50 requests";
+
+    const std::vector<MIYXMLHTTP::BookDownload::SlowedHost> slowed = download.SlowedHosts();
+    ASSERT_EQ(slowed.size(), 1u);
+    EXPECT_EQ(slowed[0].pace->Slowdowns(), 2) << "once for the 429, once for the first 503 and never for its retries";
+    EXPECT_FALSE(slowed[0].pace->Slowed());
+    const QString line = Progress()->hostsLabel->text();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("减速的网站：127.0.0.1:"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("HTTP 503"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("恢复正常"))) << line.toStdString();
 }
 
 // A book long enough that writing it gives the window its events several times.

@@ -1,5 +1,6 @@
 #include "window/download/download_progress_window.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -44,6 +45,31 @@ QString ChapterRow(const MIYXMLHTTP::BookDownload& download, std::size_t index, 
         .arg(index + 1)
         .arg(QString::fromStdU16String(chapter.title), QString::fromStdU16String(chapter.address),
              QString::fromStdString(reason));
+}
+
+QString GapText(int leastMs, int mostMs) {
+    if (mostMs < 1000) {
+        return leastMs == mostMs ? QStringLiteral("%1 毫秒").arg(leastMs)
+                                 : QStringLiteral("%1–%2 毫秒").arg(leastMs).arg(mostMs);
+    }
+    const auto seconds = [](int ms) { return QString::number(ms / 1000.0, 'f', 1); };
+    return leastMs == mostMs ? QStringLiteral("%1 秒").arg(seconds(leastMs))
+                             : QStringLiteral("%1–%2 秒").arg(seconds(leastMs), seconds(mostMs));
+}
+
+QString SlowedHostText(const std::string& host, const MIYXMLHTTP::HostPace& pace) {
+    const QString name = QString::fromStdString(host);
+    const QString why = QStringLiteral("HTTP %1").arg(pace.Why());
+    if (pace.Slowed()) {
+        return QStringLiteral("%1（%2，现在每两次请求间隔 %3，同时最多 %4 个连接）")
+            .arg(name, why, GapText(pace.LeastGapMs(), pace.MostGapMs()))
+            .arg(pace.Connections());
+    }
+    // The pace keeps the loop's monotonic time; the reader wants the wall clock's.
+    const auto ago = std::chrono::duration_cast<std::chrono::milliseconds>(
+        MIYXMLHTTP::HostPace::Clock::now() - pace.RecoveredAt().value_or(MIYXMLHTTP::HostPace::Clock::now()));
+    const QString back = QDateTime::currentDateTime().addMSecs(-ago.count()).toString(QStringLiteral("HH:mm:ss"));
+    return QStringLiteral("%1（%2，已于 %3 恢复正常）").arg(name, why, back);
 }
 
 DownloadProgressWindow::DownloadProgressWindow(const QString& bookTitle, QWidget* parent)
@@ -136,12 +162,11 @@ void DownloadProgressWindow::Show(const MIYXMLHTTP::BookDownload& download) {
     trafficLabel->setText(traffic);
 
     QStringList hosts;
-    for (const std::string& host : download.SlowedHosts()) {
-        hosts.append(QString::fromStdString(host));
+    for (const MIYXMLHTTP::BookDownload::SlowedHost& host : download.SlowedHosts()) {
+        hosts.append(SlowedHostText(host.name, *host.pace));
     }
-    hostsLabel->setText(hosts.isEmpty() ? QStringLiteral("减速的网站：无")
-                                        : QStringLiteral("减速的网站（要求稍后再试，已放慢下载）：") +
-                                              hosts.join(QStringLiteral("、")));
+    hostsLabel->setText(QStringLiteral("减速的网站：") +
+                        (hosts.isEmpty() ? QStringLiteral("无") : hosts.join(QStringLiteral("；"))));
 
     if (missingShown_ != counts.failed || !download.Running()) {
         missingShown_ = counts.failed;

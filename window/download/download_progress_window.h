@@ -27,7 +27,7 @@ public:
 
     QLabel* countsLabel;  // done, waiting, fetching, failed
     QLabel* trafficLabel; // bytes, speed, time left
-    QLabel* hostsLabel;   // hosts slowed down
+    QLabel* hostsLabel;   // hosts slowed down: why, their gap now, when they came back
     QLabel* statusLabel;  // what the download is doing or has done
     QProgressBar* progressBar;
     QListWidget* missingList; // one row per missing chapter: number, title, address, reason
@@ -57,5 +57,9 @@ QString ChapterListNote(const MIYXMLHTTP::BookDownload& download);
 // "第 3 章 标题（地址）：原因"
 QString ChapterRow(const MIYXMLHTTP::BookDownload& download, std::size_t index, const std::string& reason);
 
+// "1.0–1.2 秒", "200–400 毫秒": the gap between two requests to a host.
+QString GapText(int leastMs, int mostMs);
+// A slowed host as the progress window names it: why, and its pace now or when it came back.
+QString SlowedHostText(const std::string& host, const MIYXMLHTTP::HostPace& pace);
 // "1 分 05 秒" and the like.
 QString DurationText(qint64 seconds);
