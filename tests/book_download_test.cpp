@@ -562,13 +562,18 @@ TEST_F(RefusingSite, eachRefusingAddressSlowsTheHostOnceAndItsGapsComeBack) {
         return std::find_if(log.begin(), log.end(), [&path](const auto& entry) { return entry.first == path; }) -
                log.begin();
     };
-    // Retry-After: 1 holds the whole host, not only its chapter; the site sees arrivals, which lag the
-    // starts by a few milliseconds either way.
+    // Retry-After: 1 holds the whole host, not only its chapter: what arrives within the second after the
+    // 429 was started before its answer came, and there are at most as many as connections but one.
     const std::size_t refused = static_cast<std::size_t>(at("/r/15.html"));
-    ASSERT_LT(refused + 1, log.size());
-    EXPECT_GE(log[refused + 1].second, 950ms) << "the host's next start after the 429";
-    // The requests asked at the slowed pace before three successes in a row earned a step back.
-    for (std::size_t i = refused + 2; i < refused + 4; ++i) {
+    std::size_t resumed = refused + 1;
+    std::chrono::milliseconds since(0);
+    while (resumed < log.size() && (since += log[resumed].second) < 950ms) {
+        ++resumed;
+    }
+    EXPECT_LE(resumed - refused - 1, 3u) << "requests within the second after the 429";
+    // Then the slowed pace, before three successes in a row earn a step back.
+    ASSERT_LT(resumed + 2, log.size());
+    for (std::size_t i = resumed + 1; i <= resumed + 2; ++i) {
         EXPECT_GE(log[i].second, SlowedGap - 30ms) << log[i].first;
     }
     // Back at the host's own pace: the last third of the book goes as the first did.
