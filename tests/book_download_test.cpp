@@ -517,7 +517,7 @@ protected:
         for (int n = 1; n <= 150; ++n) {
             const std::string title = "第" + std::to_string(n) + "章";
             const std::string path = "/r/" + std::to_string(n) + ".html";
-            site_.chapters.push_back({title, path, {title + "的正文。"}});
+            site_.chapters.push_back({title, path, {title + "的正文。", BookSite::Prose}});
             const std::string page = BookSite::ChapterPage(title, site_.chapters.back().paragraphs);
             site_.ServeChapter(path, page, n == 15 ? 1 : n == 40 ? 1000 : 0, n == 15 ? 429 : 503, n == 15 ? "1" : "");
         }
