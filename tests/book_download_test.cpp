@@ -398,7 +398,7 @@ TEST_F(BookDownloadTest, chaptersOfTheOldCacheFolderAreTakenOverAndNotFetchedAga
     // As an earlier reader left them, before this one first starts.
     harness_.shelfFile = (folder_.path() + QStringLiteral("/shelf.sqlite3")).toStdString();
     std::filesystem::path folder;
-    OpenBook("测试小说", WindowHarness::TestSettings(), "/book/index.html", [&] {
+    OpenBook("测试小说", QuickSettings(), "/book/index.html", [&] {
         folder = harness_.shelfFile.parent_path() / "old-cache" / Shelf::CacheFolderName(Url("/book/index.html"));
         std::filesystem::create_directories(folder);
         std::ofstream(folder / "1.txt", std::ios::binary) << Url("/old/1.html") << "\n旧缓存里的第一章。\n第二段。";
