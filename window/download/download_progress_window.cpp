@@ -61,7 +61,7 @@ QString SlowedHostText(const std::string& host, const MIYXMLHTTP::HostPace& pace
     const QString name = QString::fromStdString(host);
     const QString why = QStringLiteral("HTTP %1").arg(pace.Why());
     if (pace.Slowed()) {
-        return QStringLiteral("%1（%2，现在每两次请求间隔 %3，同时最多 %4 个连接）")
+        return QStringLiteral("%1（因 %2 放慢：现在每两次请求间隔 %3，同时最多 %4 个连接）")
             .arg(name, why, GapText(pace.LeastGapMs(), pace.MostGapMs()))
             .arg(pace.Connections());
     }
@@ -69,7 +69,7 @@ QString SlowedHostText(const std::string& host, const MIYXMLHTTP::HostPace& pace
     const auto ago = std::chrono::duration_cast<std::chrono::milliseconds>(
         MIYXMLHTTP::HostPace::Clock::now() - pace.RecoveredAt().value_or(MIYXMLHTTP::HostPace::Clock::now()));
     const QString back = QDateTime::currentDateTime().addMSecs(-ago.count()).toString(QStringLiteral("HH:mm:ss"));
-    return QStringLiteral("%1（%2，已于 %3 恢复正常）").arg(name, why, back);
+    return QStringLiteral("%1（曾因 %2 放慢，已于 %3 恢复正常）").arg(name, why, back);
 }
 
 DownloadProgressWindow::DownloadProgressWindow(const QString& bookTitle, QWidget* parent)
