@@ -6,7 +6,7 @@ namespace MIYXMLHTTP {
 
 namespace {
 
-// About 4 ms of decoding at the slower charset's pace.
+// A few milliseconds of decoding at the slower charset's pace.
 constexpr std::size_t SliceBytes = std::size_t{1} << 20;
 // How far back from a slice's end a cut is sought.
 constexpr std::size_t CutWindow = std::size_t{1} << 16;

@@ -9,9 +9,9 @@
 
 namespace MIYXMLHTTP {
 
-// The body decoded as DecodeBody does, a slice of a few megabytes at a time, with a turn for pump
-// between slices: an 80 MB page takes a tenth of a second and more to decode, longer than the window
-// may go without handling its events. Nothing once pump answers false.
+// The body decoded as DecodeBody does, a megabyte or so at a time, with a turn for pump between
+// slices: a page of many megabytes takes longer to decode than the window may go without handling its
+// events. Nothing once pump answers false.
 std::optional<std::u16string> DecodeInSlices(std::string_view body, Charset charset, const std::function<bool()>& pump);
 
 // The page's text as ChooseCharset and DecodeBody give it, with the same turns for pump. A body that
