@@ -4,6 +4,7 @@
 
 #include "window/catalogue.h"
 #include "window/reader_font.h"
+#include "window/widgets/banded_scroll_bars.h"
 #include "window/widgets/twips.h"
 
 #include <initializer_list>
@@ -156,6 +157,7 @@ void Form1::BuildPaneRow() {
     Text4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text4->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Text4->setTabChangesFocus(true); // Tab moves on through the window, as in every other control
+    PaintScrollBarInBands(*Text4);
     Text4->setPlainText(QStringLiteral("\r\n  本软件可以阅读 纵横中文网 大部分小说 详情登陆：") +
                         settings_.Text(Setting::HomePage) +
                         QStringLiteral(" 查看\r\n\r\n  部分需要会员查看的内容请登陆原网站阅读，支持正版\r\n"));
