@@ -2,6 +2,7 @@
 
 #include "sites/site_layouts.h"
 #include "window/download/book_downloads.h"
+#include "window/first_frame.h"
 #include "window/form1.h"
 #include "window/reader_application.h"
 #include "window/shelf/reader_shelf.h"
@@ -9,7 +10,6 @@
 #include "window/site_layouts.h"
 
 #include <QGuiApplication>
-#include <QTimer>
 
 std::unique_ptr<Form1> MakeReaderWindow(ReaderSettings settings, ShelfFiles shelf, Form1Seams seams) {
     auto window = std::make_unique<Form1>(std::move(settings), std::move(seams));
@@ -34,8 +34,8 @@ int StartReader(int& argc, char** argv, const std::function<int(Form1& window)>&
     ShowReaderWindow(*window);
     // A broken layout file is named once, and the reader goes on with every other.
     ReportLayoutFaults(site.faults, Form1Seams{}.WithDefaults().showFailure, window.get());
-    // The shelf opens once the window is up, so that it never holds back the first window.
+    // The shelf opens once the window's first frame is up, so that it never holds that frame back.
     ReaderShelf* shelf = &ReaderShelf::Of(*window);
-    QTimer::singleShot(0, shelf, [shelf] { shelf->Store(); });
+    AfterFirstFrame(*window, *shelf, [shelf] { shelf->Store(); });
     return run(*window);
 }
