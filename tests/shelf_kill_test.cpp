@@ -134,9 +134,9 @@ TEST(ShelfKill, aKilledWriterLeavesEveryChangeWholeOrNotMade) {
         ASSERT_EQ(opening.as, OpenedAs::Kept) << opening.Message();
         Store& store = *opening.store;
         const BookId book = store.BookFor("http://k.test/");
+        // A writer killed before it committed its first position leaves none, and that is whole too.
         const std::optional<ReadingPosition> position = store.ReadingPositionOf(book);
-        ASSERT_TRUE(position);
-        const std::int64_t kept = position->firstCharacter;
+        const std::int64_t kept = position ? position->firstCharacter : -1;
         EXPECT_TRUE(kept == committed || kept == underWay)
             << "kept " << kept << ", last committed " << committed << ", under way " << underWay;
 
