@@ -48,6 +48,7 @@ int HostPace::MostGapMs() const {
 
 void HostPace::Started(TimePoint now, std::minstd_rand& random) {
     ++active_;
+    lastStart_ = now;
     std::uniform_int_distribution<int> gap(LeastGapMs(), std::max(LeastGapMs(), MostGapMs()));
     nextStart_ = std::max(nextStart_, now + std::chrono::milliseconds(gap(random)));
 }
@@ -83,6 +84,8 @@ void HostPace::SlowDown(long status, TimePoint now) {
     const double longest = std::max(rule_.longestGapMs, limits_.pacingMinMs);
     slowedGapMs_ = std::min(longest, std::max<double>(rule_.slowedGapMs, gap * 2));
     connections_ = std::max(1, connections_ / 2);
+    // The next start keeps the new gap from the last, not the one drawn at the old pace.
+    nextStart_ = std::max(nextStart_, lastStart_ + std::chrono::milliseconds(LeastGapMs()));
     holdOff_ = active_ + 1;
     successes_ = 0;
     why_ = status;

@@ -73,6 +73,7 @@ private:
     int connections_;
     std::optional<double> slowedGapMs_; // while the gap is above the host's own
     int active_ = 0;
+    TimePoint lastStart_{};
     TimePoint nextStart_{};
     int holdOff_ = 0;                         // answers still to come before a refusal may slow the host again
     int successes_ = 0;                       // in a row

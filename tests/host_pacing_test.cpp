@@ -143,6 +143,13 @@ TEST(HostPace, retryAfterDelaysTheNextStartAndTheRecordSaysWhyAndWhen) {
     EXPECT_FALSE(pace.Slowed());
     EXPECT_EQ(pace.RecoveredAt(), now);
     EXPECT_EQ(pace.Why(), 503) << "why it was slowed is kept for the record";
+
+    // Without Retry-After, the slowed gap runs from the last start, not the gap drawn at the old pace.
+    HostPace paced({4, 200, 200}, PacingRule{});
+    paced.Started(t0, random);
+    paced.Answered("a", 429, milliseconds(0), t0 + milliseconds(20));
+    EXPECT_FALSE(paced.MayStart(t0 + milliseconds(999)));
+    EXPECT_TRUE(paced.MayStart(t0 + milliseconds(1000)));
 }
 
 // A loop of its own time: wakes run when the time they were set for is reached.
