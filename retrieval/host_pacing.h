@@ -29,9 +29,10 @@ struct PacingRule {
 // The rule is TCP's AIMD, applied to the host's request rate (one over the gap) and to its connections:
 // an overload signal halves both (the gap doubles, at least to the rule's slowed gap, at most to its
 // longest), and each run of successes adds one slowed-rate unit to the rate and one connection, until
-// the host's own limits are reached again. A refusal slows the host only if its address never refused
-// before (a retry of the same chapter is no news) and only once the requests that were under way when
-// the host last slowed, and one sent after, have been answered: those were asked at the old pace.
+// the host's own limits are reached again. A refusal slows the host only if its address has not refused
+// already without a success since (a retry of the same chapter is no news), and only once the requests
+// under way when the host last slowed, and one sent after, have been answered: those were asked at the
+// old pace.
 class HostPace {
 public:
     using Clock = std::chrono::steady_clock;
