@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libcurl4-openssl-dev libgtest-dev
-          libbenchmark-dev libcpp-httplib-dev libicu-dev libfontconfig-dev fonts-noto-cjk xvfb xauth clang clang-format
+          libbenchmark-dev libcpp-httplib-dev libicu-dev libfontconfig-dev fonts-noto-cjk fonts-hanazono qt6-translations-l10n xvfb xauth clang clang-format
           libclang-rt-14-dev git xdg-utils
           librsvg2-bin desktop-file-utils appstream dpkg-dev file # icon sizes; install and package checks
           libzip-dev epubcheck # book files and their check

@@ -104,8 +104,8 @@ file -b "$work/unpacked/usr/bin/mozhou-reader" | grep -q ", stripped" || fail "t
 depends=$(dpkg-deb --field "$deb" Depends)
 names=$(echo "$depends" | tr ',|' '\n' | sed 's/(.*//; s/[[:space:]]//g' | grep -v '^$')
 # libcurl and libzip are opened with dlopen, so dpkg-shlibdeps cannot find them; the font and xdg-open are
-# used unlinked.
-for wanted in libcurl4 'libzip[0-9]+' fonts-noto-cjk xdg-utils libqt6widgets6 libqt6gui6 libqt6core6 'libicu[0-9]+' libfontconfig1 libsqlite3-0 \
+# used unlinked, as are Qt's own translations.
+for wanted in libcurl4 'libzip[0-9]+' fonts-noto-cjk fonts-hanazono qt6-translations-l10n xdg-utils libqt6widgets6 libqt6gui6 libqt6core6 'libicu[0-9]+' libfontconfig1 libsqlite3-0 \
               libc6 'libstdc\+\+6'; do
     echo "$names" | grep -qxE "$wanted" || fail "Depends lacks $wanted: $depends"
 done

@@ -59,4 +59,24 @@ std::u16string ChapterParagraphs(std::u16string_view text) {
     return paragraphs;
 }
 
+std::u16string TidyParagraphs(std::u16string_view text) {
+    const std::u16string paragraphs = ChapterParagraphs(text);
+    std::u16string tidy;
+    tidy.reserve(paragraphs.size() + paragraphs.size() / 8);
+    std::size_t start = 0;
+    while (start < paragraphs.size()) {
+        std::size_t end = paragraphs.find(u'\n', start);
+        if (end == std::u16string::npos) {
+            end = paragraphs.size();
+        }
+        if (!tidy.empty()) {
+            tidy.append(u"\r\n\r\n");
+        }
+        tidy.append(u"\u3000\u3000");
+        tidy.append(paragraphs, start, end - start);
+        start = end + 1;
+    }
+    return tidy;
+}
+
 } // namespace Module1

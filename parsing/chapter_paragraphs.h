@@ -12,4 +12,8 @@ namespace Module1 {
 // file can take the paragraphs as they are. Empty when the text holds nothing but blanks.
 std::u16string ChapterParagraphs(std::u16string_view text);
 
+// The paragraphs as readers of novels expect them, whatever the site's own spacing: each starts with
+// two ideographic spaces, and one blank line parts them. Lines end with "\r\n".
+std::u16string TidyParagraphs(std::u16string_view text);
+
 } // namespace Module1

@@ -33,10 +33,27 @@ std::string Shortened(std::string_view utf8) {
     return std::string(utf8.substr(0, cut)) + "……";
 }
 
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool StartsWithWebScheme(std::string_view utf8) { return utf8.starts_with("http://") || utf8.starts_with("https://"); }
+
+// The address is not trimmed, so a reader who pasted spaces along with it hears that they are the fault.
 [[noreturn]] void Refuse(std::string_view addressUtf8) {
-    throw Failure(FailureNumber::UnsupportedAddress,
-                  "这个地址不是可以打开的网址：只能打开以 http:// 或 https:// 开头的网页地址。\n地址：" +
-                      Shortened(addressUtf8));
+    std::string_view trimmed = addressUtf8;
+    while (!trimmed.empty() && IsSpace(trimmed.front())) {
+        trimmed.remove_prefix(1);
+    }
+    while (!trimmed.empty() && IsSpace(trimmed.back())) {
+        trimmed.remove_suffix(1);
+    }
+    std::string reason = "这个地址不是可以打开的网址：只能打开以 http:// 或 https:// 开头的网页地址。";
+    if (trimmed.size() != addressUtf8.size() && StartsWithWebScheme(trimmed)) {
+        reason = "网址前后有空格：请删去网址开头和结尾的空格，再点“阅读”。";
+    } else if (!trimmed.empty() && trimmed.find_first_of(": \t") == std::string_view::npos) {
+        // "book.example.com/showchapter/1.html": an address, only without its scheme.
+        reason = "网址缺少开头的 http:// 或 https://：请在网址前面加上 http://，再点“阅读”。";
+    }
+    throw Failure(FailureNumber::UnsupportedAddress, reason + "\n地址：“" + Shortened(addressUtf8) + "”");
 }
 
 bool Parses(CURLU* url, const std::string& utf8) {

@@ -1,5 +1,6 @@
 #include "retrieval/book_download.h"
 
+#include "parsing/blank_text.h"
 #include "parsing/chapter_list_order.h"
 #include "parsing/chapter_paragraphs.h"
 #include "parsing/failure.h"
@@ -265,9 +266,7 @@ void BookDownload::PageDone(std::size_t index, TransferResult& result) {
             p.pageTitle = Module1::PageTitle(page);
         }
         Module1::ChapterPagePart part = rule_(page, pageAddress, chapters_[index].title, p.pages + 1);
-        const bool blank = std::all_of(part.text.begin(), part.text.end(), [](char16_t c) {
-            return c == u' ' || c == u'\r' || c == u'\n' || c == u'\u3000';
-        });
+        const bool blank = Module1::IsBlankText(part.text);
         const std::u16string host = Sites::HostOf(pageAddress);
         if (blank && !part.nextPageAddress) {
             // Page after page that its layout no longer reads: the site has likely changed, and says so.

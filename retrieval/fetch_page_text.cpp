@@ -25,7 +25,7 @@ std::optional<FetchedPage> FetchPageText(std::u16string_view address, const Fetc
         }
     }
     request.ThrowIfFailed();
-    FetchedPage page{{}, FromUtf8(request.EffectiveAddress())};
+    FetchedPage page{{}, FromUtf8(request.EffectiveAddress()), request.Status()};
     std::string body = request.TakeBody();
     if (!body.empty()) {
         // An override is read as a declaration that no page or header can outvote.

@@ -17,6 +17,8 @@ struct FetchedPage {
     // Where the text finally came from, after every redirect: what the page's relative addresses
     // belong to.
     std::u16string address;
+    // The final response's HTTP status. The fetcher does not judge it: whoever asked for the page does.
+    long status = 0;
 };
 
 // Downloads one page by GET with "If-Modified-Since: 0" and returns it decoded as UTF-8 or GB18030.

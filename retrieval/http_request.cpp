@@ -194,4 +194,10 @@ std::string HttpRequest::EffectiveAddress() const {
     return {};
 }
 
+long HttpRequest::Status() const {
+    long status = 0;
+    Curl().easy_getinfo(state_->easy, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
 } // namespace MIYXMLHTTP

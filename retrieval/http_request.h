@@ -31,6 +31,8 @@ public:
     std::string ContentType() const;
     // The address the body finally came from, after every redirect (UTF-8).
     std::string EffectiveAddress() const;
+    // The final response's HTTP status, 0 when none came.
+    long Status() const;
 
 private:
     struct State;

@@ -1,8 +1,12 @@
 #include "tests/support/window_harness.h"
+#include "window/reader_font.h"
 #include "window/widgets/twips.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QRawFont>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -82,7 +86,6 @@ TEST(WindowControls, TextsAtStartAreExactlyAsWritten) {
               QStringLiteral("\n  本软件可以阅读 纵横中文网 大部分小说 详情登陆：http://home.test/ 查看\n\n"
                              "  部分需要会员查看的内容请登陆原网站阅读，支持正版\n"));
     EXPECT_FALSE(form.Command2->isDefault());
-    EXPECT_FALSE(form.Command2->autoDefault());
 }
 
 TEST(WindowControls, CatalogueAddressesComeFromTheSiteHosts) {
@@ -115,6 +118,18 @@ TEST(WindowControls, FirstShownWithCatalogueInFrontNothingSelectedAndStoreHidden
     EXPECT_FALSE(form.Frame3->isVisible());
     // The chapter address box lies below its band's lower edge.
     EXPECT_GE(form.Text5->geometry().top(), form.Frame7->height());
+}
+
+// 𠀀 and 𪚥 (CJK Extension B) have a face among the reader's fonts, behind the reader's own.
+TEST(WindowControls, RareCharactersHaveAFallbackFaceBehindTheReadersOwn) {
+    const QStringList families = ReaderFont(10.5, 400).families();
+    ASSERT_GE(families.size(), 2) << families.join(u',').toStdString();
+    const auto covers = [](const QString& family) {
+        const QRawFont face = QRawFont::fromFont(QFont(family));
+        return face.supportsCharacter(0x20000U) && face.supportsCharacter(0x2A6A5U);
+    };
+    EXPECT_FALSE(covers(families.front())) << "the main face stays the reader's own";
+    EXPECT_TRUE(std::any_of(families.begin() + 1, families.end(), covers)) << families.join(u',').toStdString();
 }
 
 } // namespace

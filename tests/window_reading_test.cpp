@@ -3,6 +3,7 @@
 #include "tests/support/paint_counter.h"
 #include "tests/support/test_text.h"
 #include "tests/support/window_harness.h"
+#include "window/widgets/twips.h"
 
 #include <QDeadlineTimer>
 #include <QScrollBar>
@@ -16,6 +17,13 @@ namespace {
 using namespace SamplePages;
 
 constexpr int BigIndexEntries = 100000;
+
+// A chapter page of the book_con layout whose body is exactly the markup given.
+std::string WithBody(int chapter, const std::string& body) {
+    std::string page = BookConChapterPage(chapter, 0, "");
+    const std::string open = "<div class=\"book_con\">";
+    return page.insert(page.find(open) + open.size(), body);
+}
 
 bool ChapterListInFront(const Form1& form) {
     const QObjectList& stack = form.children();
@@ -59,6 +67,16 @@ protected:
         });
         server_.Serve("/dir/index.html", TableIndexPage(2, ""));
         server_.Serve("/dir/1.html", BookConChapterPage(1, 3, "水印"));
+        // Chapters that fail: error statuses over pages that look like chapters, and pages with no text.
+        server_.Serve("/index/failing.html", TableIndexPage(7, "/e/"));
+        server_.Serve("/e/1.html", BookConChapterPage(1, 3, "水印"));
+        server_.Serve("/e/2.html", BookConChapterPage(2, 3, "水印"), "text/html", 404);
+        server_.Serve("/e/3.html", BookConChapterPage(3, 3, "水印"), "text/html", 500);
+        server_.Serve("/e/4.html", "<html><form>请先登录</form></html>");
+        server_.Serve("/e/5.html", WithBody(5, "\t\t\t\n\t"));
+        server_.Serve("/e/6.html", WithBody(6, "<p>\u3000\u3000</p><p>&nbsp;&#160;</p>\r\n"));
+        server_.Serve("/e/7.html", WithBody(7, ""));
+        server_.Serve("/index/404.html", TableIndexPage(3, "/c/"), "text/html", 404);
         server_.Start();
         ReaderSettings settings = WindowHarness::TestSettings();
         settings.Set(Setting::FirstSiteHost, QStringLiteral("127.0.0.1:%1").arg(server_.Port()));
@@ -146,9 +164,77 @@ TEST_F(Reading, OpeningAChapterOfEachLayoutShowsItsText) {
     form_->List1->setCurrentRow(0);
     EXPECT_EQ(form_->Text4->toPlainText(), QStringLiteral("\n") + Q(ChapterTitle(1)) + QStringLiteral("\n") +
                                                Q(Paragraph(1, 1) + "\n" + Paragraph(1, 2) + "\n" + Paragraph(1, 3)));
-    form_->List1->setCurrentRow(1); // a page of neither layout empties the pane
-    EXPECT_EQ(form_->Text4->toPlainText(), QString());
-    EXPECT_EQ(form_->Label3->text(), QStringLiteral("本文章节内容标题：") + Q(ChapterTitle(2)));
+}
+
+// A chapter that failed is never shown as success: not in the title line, nor by the text of the chapter
+// read before it still standing in the pane.
+TEST_F(Reading, AChapterThatFailsSaysWhyInTheMessageThePaneAndTheTitleLine) {
+    struct Case {
+        int row;
+        const char* fault;
+        const char* said;
+    };
+    const Case cases[] = {
+        {1, "404 over a chapter page", "错误 1903\n\n网站返回错误 HTTP 404"},
+        {2, "500 over a chapter page", "错误 1903\n\n网站返回错误 HTTP 500"},
+        {3, "a login page", "错误 1913\n\n这个网页里找不到章节正文"},
+        {4, "a body of tabs and line breaks", "错误 1913\n\n这个网页里找不到章节正文"},
+        {5, "a body of ideographic and no-break spaces", "错误 1913\n\n这个网页里找不到章节正文"},
+        {6, "an empty body", "错误 1913\n\n这个网页里找不到章节正文"},
+    };
+    Read("/index/failing.html");
+    ASSERT_EQ(form_->List1->count(), 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        form_->List1->setCurrentRow(0);
+        ASSERT_TRUE(form_->Text4->toPlainText().contains(Q(Paragraph(1, 1))));
+        harness_.failures.clear();
+        form_->List1->setCurrentRow(c.row);
+        ASSERT_EQ(harness_.failures.size(), 1);
+        EXPECT_TRUE(harness_.failures[0].startsWith(Q(c.said))) << harness_.failures[0].toStdString();
+        const QString title = Q(ChapterTitle(c.row + 1));
+        EXPECT_EQ(form_->Label3->text(), QStringLiteral("本文章节内容标题：") + title + QStringLiteral("（未能打开）"));
+        const QString pane = form_->Text4->toPlainText();
+        EXPECT_FALSE(pane.contains(Q(Paragraph(1, 1)))) << "the chapter before is gone";
+        EXPECT_TRUE(pane.contains(title) && pane.contains(Q(c.said).section(u'\n', 2))) << pane.toStdString();
+        const std::string path = "/e/" + std::to_string(c.row + 1) + ".html";
+        EXPECT_EQ(form_->TextA->text(), QStringLiteral("< 实际网页地址：") + Url(path) + QStringLiteral(" >"));
+    }
+}
+
+// After an index that failed, nothing of the index before stands: no count over the emptied list, no
+// loading text.
+TEST_F(Reading, AnIndexThatFailsSaysSoAndLeavesNoStaleCount) {
+    Read("/index/table120.html");
+    ASSERT_EQ(form_->Label2->text(), QStringLiteral("共计：小说16本  文章120条"));
+    Read("/index/404.html");
+    ASSERT_EQ(harness_.failures.size(), 1);
+    EXPECT_TRUE(harness_.failures[0].contains(QStringLiteral("网站返回错误 HTTP 404")))
+        << harness_.failures[0].toStdString();
+    EXPECT_EQ(form_->List1->count(), 0) << "an error page is no index, whatever it holds";
+    EXPECT_EQ(form_->Label2->text(), QStringLiteral("章节列表  未能打开（错误 1903）"));
+    EXPECT_EQ(form_->Label3->text(), QStringLiteral("章节列表未能打开"));
+
+    form_->Text2->setText(QStringLiteral("http://127.0.0.1:1/index.html")); // no connection at all
+    form_->Command2->click();
+    EXPECT_TRUE(form_->Label2->text().startsWith(QStringLiteral("章节列表  未能打开（错误 10")));
+
+    form_->List3->setCurrentRow(2); // a catalogue pick whose index is not there
+    EXPECT_EQ(form_->Label3->text(), QStringLiteral("文章名称：我的天网老婆（章节列表未能打开）"));
+}
+
+// The status line grows to the right from where it stands, but a caption too long for that room
+// moves it left so that it ends inside the title box and shows whole.
+TEST_F(Reading, ALongStatusLineShowsWholeInsideTheTitleBox) {
+    Read("/index/none.html");
+    ASSERT_EQ(form_->Label2->text(), QStringLiteral("章节列表  您输入的网址无法解析请等待更新。"));
+    const QRect box = form_->Shape1->geometry();
+    const QRect line = form_->Label2->geometry();
+    EXPECT_LE(line.right(), box.right());
+    EXPECT_GE(line.width(), form_->Label2->sizeHint().width());
+    EXPECT_GT(line.left(), form_->Label3->geometry().left());
+    Read("/index/table120.html"); // a short one stands where the window's design puts it
+    EXPECT_EQ(form_->Label2->x(), TwipsToPixels(12270));
 }
 
 // The index came from where /moved sent the reader, so its relative chapter addresses belong there:
@@ -182,10 +268,8 @@ TEST_F(Reading, UnreachableAddressIsReportedAndTheWindowKeepsItsEarlierSteps) {
     ASSERT_EQ(harness_.failures.size(), 1);
     EXPECT_TRUE(harness_.failures[0].contains(QStringLiteral("无法连接"))) << harness_.failures[0].toStdString();
     EXPECT_TRUE(ChapterListInFront(*form_));
-    EXPECT_EQ(form_->Label3->text(), QStringLiteral("正在加载章节列表 请稍候。。。"));
     EXPECT_EQ(form_->List1->count(), 0);
     EXPECT_EQ(form_->Label13->text(), QStringLiteral("0"));
-    EXPECT_EQ(form_->Label2->text(), status);
     EXPECT_TRUE(form_->isVisible());
 }
 

@@ -153,7 +153,9 @@ TEST_F(ThirdSite, AFailingSecondPageFailsTheWholeChapter) {
         EXPECT_TRUE(harness_.failures.front().contains(QStringLiteral("本章第 2 页")))
             << harness_.failures.front().toStdString();
         EXPECT_TRUE(harness_.failures.front().contains(QStringLiteral("整章没有显示")));
-        EXPECT_EQ(form_->Text4->toPlainText(), shown) << "never half a chapter";
+        const QString pane = form_->Text4->toPlainText();
+        EXPECT_FALSE(pane.contains(QStringLiteral("上半章"))) << "never half a chapter";
+        EXPECT_TRUE(pane.contains(QStringLiteral("未能打开这一章"))) << pane.toStdString();
     }
 }
 

@@ -22,6 +22,7 @@ Form1::Form1(ReaderSettings settings, Form1Seams seams, QWidget* parent)
     NameControls();
     ConnectKeyboard();
     new FindBar(Text4, this); // Ctrl+F finds in the chapter shown
+    ConnectReading();
 }
 
 void Form1::ConnectHandlers() {
@@ -35,7 +36,8 @@ void Form1::ConnectHandlers() {
     connect(Label7, &CaptionLabel::clicked, this, &Form1::Label7_Click);
 }
 
-void Form1::RunHandler(const std::function<void()>& steps, const OpenSequence::Token& open) {
+void Form1::RunHandler(const std::function<void()>& steps, const OpenSequence::Token& open,
+                       const std::function<void(const Failure&)>& onFailure) {
     // A handler may run nested inside a fill of the chapter list; the list must not stay frozen while
     // this one waits for its page or shows its failure.
     const ChapterListBox::Pacing listPaints = List1->PaintAsUsual();
@@ -43,6 +45,9 @@ void Form1::RunHandler(const std::function<void()>& steps, const OpenSequence::T
         steps();
     } catch (const Failure& failure) {
         if (open.IsCurrent()) {
+            if (onFailure) {
+                onFailure(failure);
+            }
             ShowFailure(failure);
         }
     } catch (const std::exception& unexpected) {
@@ -80,6 +85,18 @@ void Form1::CountLayoutRead(std::u16string_view address, Module1::PagePart part,
     if (const std::u16string changed = layoutMisses_.Missed(host, *miss); !changed.empty()) {
         throw Failure(FailureNumber::SiteChanged, MIYXMLHTTP::ToUtf8(changed));
     }
+}
+
+std::string Form1::HttpErrorText(long status) {
+    std::string text = "网站返回错误 HTTP " + std::to_string(status);
+    if (status == 401 || status == 403) {
+        text += "：网站拒绝了访问，这一页可能要登录才能看";
+    } else if (status == 404 || status == 410) {
+        text += "：网站上没有这个网页";
+    } else if (status >= 500) {
+        text += "：网站自己出了错，请稍后再试";
+    }
+    return text;
 }
 
 void Form1::ShowFailure(const Failure& failure) {

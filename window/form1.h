@@ -15,12 +15,16 @@
 #include "window/widgets/pressable_label.h"
 #include "window/widgets/shape_widget.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
+
+#include <utility>
+#include <vector>
 
 #include <cstdint>
 #include <functional>
@@ -143,6 +147,18 @@ private:
     static void InstallAccessibleRoles();
     void NameControls();
     void ConnectKeyboard();
+    void ConnectReading();
+    // The reading pane's keys, wheel and list tooltips; true when the event was handled.
+    bool ReadingEvent(QObject* watched, QEvent* event);
+    // The pane's text size, in tenths of a point.
+    int TextSize() const;
+    void SetTextSize(int tenths);
+    void ShowTextSize();
+    // Changes one of the reader's choices and keeps it for the next run.
+    void Keep(Setting key, const QVariant& value);
+    void ApplyNightMode();
+    // Opens the chapter this many rows on in the chapter list, as a click on that row would.
+    void StepChapter(int by);
     // Which of the two list panes shows: the catalogue pane, or the chapter-list pane behind it.
     bool CatalogueInFront() const;
 
@@ -154,6 +170,8 @@ private:
 
     // Shared by the Read button and a catalogue pick; false when a newer open took over.
     bool OpenIndexPage(const OpenSequence::Token& open);
+    // The status line after an index that failed to open.
+    void ShowIndexFailure(const Failure& failure);
     // Empties both chapter lists and sets the counter back to "0".
     void EmptyChapterLists();
     // The page, or nothing once a newer open took over; pump() runs while it loads.
@@ -161,9 +179,20 @@ private:
                                                      const std::function<void()>& pump);
     // The same fetch for the pages an index or a chapter goes on to.
     MIYXMLHTTP::PageFetch FetchPageAt(const OpenSequence::Token& open, std::function<void()> pump);
+    // The same fetch for a chapter's pages, where an HTTP error status is a failure.
+    std::optional<MIYXMLHTTP::FetchedPage> FetchChapterPage(const QString& address, const OpenSequence::Token& open,
+                                                            const std::function<void()>& pump);
+    // "网站返回错误 HTTP 404" and what such a status means to a reader.
+    static std::string HttpErrorText(long status);
     // Runs a handler's steps. A failure is shown, unless a newer open has taken over, and the program
-    // goes on with what the earlier steps wrote.
-    void RunHandler(const std::function<void()>& steps, const OpenSequence::Token& open);
+    // goes on with what the earlier steps wrote; onFailure first mends what they wrote that is no
+    // longer true (a loading caption, an old count).
+    void RunHandler(const std::function<void()>& steps, const OpenSequence::Token& open,
+                    const std::function<void(const Failure&)>& onFailure = {});
+    // Shows a chapter in the reading pane as the reader's reading settings ask.
+    // notice, when not empty, is a line of its own above the chapter.
+    void ShowChapter(const QString& title, const std::u16string& text, const QString& notice = {});
+    void ShowShownChapter();
     void ShowFailure(const Failure& failure);
     // A chapter click's steps, and what it shows when they fail.
     void ReadSelectedChapter(const OpenSequence::Token& open);
@@ -182,8 +211,24 @@ private:
     StoreList chapterAddresses_;
     StoreCaption chapterCounter_{QStringLiteral("0")};
     StoreList catalogueAddresses_;
+    QString addressHint_;  // the address entry's starting text
     QString indexAddress_; // the index page that filled the chapter lists
+    // The chapter the pane shows, as it was read, so that a change of how it is shown needs no fetch.
+    struct ShownChapter {
+        QString title;
+        std::u16string text;
+        QString notice;
+    } shownChapter_;
     Book listedBook_;
     Module1::LayoutMisses layoutMisses_;
     Module1::KeptChapters readChapters_; // the chapters of the listed book read so far that look real
+    // The reading pane's choices, as actions: each has its key and stands in the pane's context menu.
+    QAction* biggerText_ = nullptr;
+    QAction* smallerText_ = nullptr;
+    QAction* usualText_ = nullptr;
+    QAction* nextChapter_ = nullptr;
+    QAction* previousChapter_ = nullptr;
+    QAction* nightMode_ = nullptr;
+    QAction* tidyParagraphs_ = nullptr;
+    std::vector<std::pair<QWidget*, QPalette>> dayPalettes_; // the panes as they are by day
 };

@@ -121,8 +121,6 @@ void Form1::BuildHeaderBand() {
     Text2 = MakeTextBox(Frame6, "Text2", {8640, 1120, 4890, 300},
                         QStringLiteral(" < 此处可输入所有支持的小说目录网址可自定义阅读 >"));
     Command2 = Place(new QPushButton(QStringLiteral("阅读"), Frame6), "Command2", {13560, 1120, 1335, 300});
-    Command2->setAutoDefault(false);
-    Command2->setDefault(false);
     Stack({Command2, Text2, Label11, Label4, Label10, Label5, Shape4});
 }
 
@@ -136,6 +134,7 @@ void Form1::BuildStatusBand() {
     Shape1 = MakeShape(Frame1, "Shape1", {3490, 75, 11400, 285}, windowBackground);
     Label2 = MakeLabel(Frame1, "Label2", {12270, 120, 1995, 180}, QStringLiteral("共计：小说X本  文章X页"));
     Label2->SetAutoSize(true);
+    Label2->SetRightLimit(3490 + 11400 - 30); // inside the title box's right edge
     Label3 = MakeLabel(Frame1, "Label3", {3720, 120, 8175, 255}, QStringLiteral("本文章节内容标题：未知"));
     Stack({Label3, Label2, Shape1, Label7, Label6, Shape3, Shape2});
 }

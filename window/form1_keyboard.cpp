@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QTimer>
 
 void Form1::ConnectKeyboard() {
     Label6->SetShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
@@ -15,6 +16,11 @@ void Form1::ConnectKeyboard() {
     List1->installEventFilter(this);
     List3->installEventFilter(this);
     Frame5->installEventFilter(this); // every change of which pane shows moves the catalogue pane
+    // Enter where an address is typed, and Enter as well as Space on the button, press 阅读.
+    connect(Text2, &QLineEdit::returnPressed, Command2, &QPushButton::click);
+    Command2->setAutoDefault(true);
+    addressHint_ = Text2->text();
+    Text2->installEventFilter(this);
 }
 
 bool Form1::CatalogueInFront() const {
@@ -23,7 +29,18 @@ bool Form1::CatalogueInFront() const {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn) {
+    if (ReadingEvent(watched, event)) {
+        return true;
+    }
+    if (event->type() == QEvent::FocusIn && watched == Text2 && Text2->text() == addressHint_) {
+        // The starting text is a hint: what the reader types or pastes replaces it whole. Selected once
+        // the click that brought the focus has placed the cursor.
+        QTimer::singleShot(0, Text2, [this] {
+            if (Text2->hasFocus() && Text2->text() == addressHint_) {
+                Text2->selectAll();
+            }
+        });
+    } else if (event->type() == QEvent::FocusIn) {
         // As a click on the list's tab would.
         if (watched == List3 && !CatalogueInFront()) {
             Label6_Click();

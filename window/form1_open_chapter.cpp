@@ -1,13 +1,25 @@
 // Opening a chapter: the selected title's page is fetched and its text shown in the reading pane.
 #include "window/form1.h"
 
+#include "parsing/blank_text.h"
 #include "parsing/chapter_paragraphs.h"
 #include "parsing/page_title.h"
 #include "retrieval/address.h"
 #include "sites/layout_chapter.h"
 #include "sites/layout_miss.h"
+#include "window/failure_numbers.h"
 #include "window/list_entries.h"
 #include "window/text_conversion.h"
+
+namespace {
+
+// The chapter text begins with "\r\n", the title and "\r\n"; what follows is the chapter's own.
+std::u16string_view ChapterBody(std::u16string_view text, std::u16string_view title) {
+    const std::u16string heading = u"\r\n" + std::u16string(title) + u"\r\n";
+    return text.starts_with(heading) ? text.substr(heading.size()) : text;
+}
+
+} // namespace
 
 // A chapter that cannot be fetched now but was kept before: the failure is shown as ever, then the
 // kept text under a line that says what it is.
@@ -44,7 +56,18 @@ void Form1::List1_Click() {
                 }
             }
         },
-        open);
+        open,
+        [this](const Failure& failure) {
+            // The pane and the title line say what became of the chapter, rather than the loading text
+            // or the chapter shown before.
+            const QString title = EntryAt(List1, SelectedIndex(List1));
+            Label3->SetCaption(QStringLiteral("本文章节内容标题：") + title + QStringLiteral("（未能打开）"));
+            shownChapter_ = {};
+            Text4->setPlainText(QStringLiteral("\r\n") + title +
+                                QStringLiteral("\r\n\r\n未能打开这一章。\r\n\r\n错误 %1\r\n").arg(failure.number()) +
+                                QString::fromStdString(failure.description()));
+            TextA->setText(QStringLiteral("< 实际网页地址：") + Text5->text() + QStringLiteral(" >"));
+        });
 }
 
 void Form1::ReadSelectedChapter(const OpenSequence::Token& open) {
@@ -53,14 +76,16 @@ void Form1::ReadSelectedChapter(const OpenSequence::Token& open) {
     const QString address =
         ToQString(MIYXMLHTTP::ResolveAddress(TextView(indexAddress_), TextView(EntryAt(List2, SelectedIndex(List1)))));
     Text5->setText(address);
-    const std::optional<MIYXMLHTTP::FetchedPage> page = FetchPage(address, open, seams_.pumpEvents);
+    const std::optional<MIYXMLHTTP::FetchedPage> page = FetchChapterPage(address, open, seams_.pumpEvents);
     if (!page) {
         return;
     }
     const QString title = EntryAt(List1, SelectedIndex(List1));
     // A chapter over several pages is shown whole or not at all.
-    const std::optional<std::u16string> text =
-        MIYXMLHTTP::ReadWholeChapter(*page, ToText(title), settings_.layouts, FetchPageAt(open, seams_.pumpEvents));
+    const std::optional<std::u16string> text = MIYXMLHTTP::ReadWholeChapter(
+        *page, ToText(title), settings_.layouts, [this, &open](const std::u16string& next) {
+            return FetchChapterPage(ToQString(next), open, seams_.pumpEvents);
+        });
     if (!text) {
         return;
     }
@@ -73,19 +98,34 @@ void Form1::ReadSelectedChapter(const OpenSequence::Token& open) {
                             ? std::optional(Sites::ChapterMiss(page->text, *layout))
                             : std::nullopt);
     }
-    QString shown = ToQString(*text);
-    // A chapter with no text at all is no chapter; it is not shown as one that may be incomplete.
-    if (verdict.Suspect() && verdict.kind != Module1::Suspicion::Empty) {
+    // A login page, a block page or a changed site that leaves no text: nothing of it is shown as the
+    // chapter.
+    if (verdict.kind == Module1::Suspicion::Empty || Module1::IsBlankText(ChapterBody(*text, TextView(title)))) {
+        throw Failure(FailureNumber::NoChapterText,
+                      "这个网页里找不到章节正文。它可能是登录页、拦截页，或者网站改了版式。\n地址：" +
+                          address.toStdString());
+    }
+    QString notice;
+    if (verdict.Suspect()) {
         // Kept and shown all the same, since a short chapter can be real; the line says why it may not be.
-        shown.prepend(ToQString(Module1::SuspectLine(verdict.reason)) + QStringLiteral("\r\n"));
+        notice = ToQString(Module1::SuspectLine(verdict.reason));
         read.suspect = verdict.reason;
     } else {
         readChapters_.Keep(read.paragraphs, ToText(title));
     }
-    Text4->setPlainText(shown);
+    ShowChapter(title, *text, notice);
     Label3->SetCaption(QStringLiteral("本文章节内容标题：") + title);
     TextA->setText(QStringLiteral("< 实际网页地址：") + address + QStringLiteral(" >"));
     if (chapterRead) {
         chapterRead(read);
     }
+}
+
+std::optional<MIYXMLHTTP::FetchedPage> Form1::FetchChapterPage(const QString& address, const OpenSequence::Token& open,
+                                                               const std::function<void()>& pump) {
+    std::optional<MIYXMLHTTP::FetchedPage> page = FetchPage(address, open, pump);
+    if (page && page->status >= 400) {
+        throw Failure(FailureNumber::HttpErrorStatus, HttpErrorText(page->status) + "\n地址：" + address.toStdString());
+    }
+    return page;
 }

@@ -7,6 +7,7 @@
 #include "retrieval/gradual_release.h"
 #include "sites/layout_index.h"
 #include "sites/layout_miss.h"
+#include "window/failure_numbers.h"
 #include "window/list_entries.h"
 #include "window/text_conversion.h"
 
@@ -56,6 +57,11 @@ bool Form1::OpenIndexPage(const OpenSequence::Token& open) {
     if (!page) {
         return false;
     }
+    // An error page is no index, whatever it holds: the reader hears what the site said.
+    if (page->status >= 400) {
+        throw Failure(FailureNumber::HttpErrorStatus,
+                      HttpErrorText(page->status) + "\n地址：" + address.toStdString() + "\n这个网址打不开章节列表。");
+    }
     indexAddress_ = ToQString(page->address); // after redirects: what its relative chapter addresses belong to
     ChapterListFill entries(*this, fill, open, seams_.pumpEvents);
     const Sites::PageLayout* layout =
@@ -84,6 +90,11 @@ bool Form1::OpenIndexPage(const OpenSequence::Token& open) {
     return open.IsCurrent();
 }
 
+void Form1::ShowIndexFailure(const Failure& failure) {
+    // The lists are empty now: the status line no longer counts the chapters of the index before.
+    Label2->SetCaption(QStringLiteral("章节列表  未能打开（错误 %1）").arg(failure.number()));
+}
+
 void Form1::Command2_Click() {
     const OpenSequence::Token open = indexOpens_.Begin();
     chapterOpens_.DropAll(); // a chapter still loading belongs to the lists about to go
@@ -103,7 +114,11 @@ void Form1::Command2_Click() {
                 bookListed(listedBook_);
             }
         },
-        open);
+        open,
+        [this](const Failure& failure) {
+            Label3->SetCaption(QStringLiteral("章节列表未能打开"));
+            ShowIndexFailure(failure);
+        });
 }
 
 void Form1::List3_Click() {
@@ -127,5 +142,10 @@ void Form1::List3_Click() {
                 bookListed(listedBook_);
             }
         },
-        open);
+        open,
+        [this](const Failure& failure) {
+            Label3->SetCaption(QStringLiteral("文章名称：") + EntryAt(List3, SelectedIndex(List3)) +
+                               QStringLiteral("（章节列表未能打开）"));
+            ShowIndexFailure(failure);
+        });
 }

@@ -1,6 +1,7 @@
 #include "window/form1_seams.h"
 
 #include "window/event_pump.h"
+#include "window/reader_settings.h"
 
 #include <QMessageBox>
 #include <QProcess>
@@ -27,6 +28,9 @@ Form1Seams Form1Seams::WithDefaults() const {
             std::fflush(nullptr);
             std::_Exit(0); // at once: nothing is kept, and a wait in progress must not finish first
         };
+    }
+    if (!s.keepSetting) {
+        s.keepSetting = [](Setting key, const QVariant& value) { SaveReaderSetting(key, value); };
     }
     if (!s.pumpEvents) {
         s.pumpEvents = PumpPendingEvents;

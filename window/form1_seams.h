@@ -1,6 +1,9 @@
 #pragma once
 
+#include "window/reader_settings.h"
+
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 
@@ -15,6 +18,8 @@ struct Form1Seams {
     std::function<bool(const QString& address)> startBrowser;
     // Ends the program at once, also from inside a fetch wait or a list fill.
     std::function<void()> endProgram;
+    // Keeps one of the reader's choices for the next run; the default writes reader.ini.
+    std::function<void(Setting key, const QVariant& value)> keepSetting;
     // Handles every pending window event and returns.
     std::function<void()> pumpEvents;
 

@@ -17,12 +17,16 @@ const QStringList& ReaderFamilies() {
                                     QStringLiteral("WenQuanYi Zen Hei"),
                                     QStringLiteral("WenQuanYi Micro Hei")};
         const QStringList installed = QFontDatabase::families();
+        // Rare characters of CJK Extension B and later (𠀀, 𪚥), which the common CJK faces lack, come
+        // from this face, asked for after the reader's own so that it never replaces it.
+        const QString rare = QStringLiteral("HanaMinB");
+        const QStringList fallback = installed.contains(rare) ? QStringList{rare} : QStringList{};
         for (const QString& family : wanted) {
             if (installed.contains(family)) {
-                return QStringList{family};
+                return QStringList{family} + fallback;
             }
         }
-        return wanted;
+        return wanted + fallback;
     }();
     return families;
 }

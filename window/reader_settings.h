@@ -25,6 +25,9 @@ enum class Setting {
     DownloadPacingMinMs,
     DownloadPacingMaxMs,
     DownloadRetries,
+    ReadingTextSize,
+    ReadingNightMode,
+    ReadingTidyParagraphs,
 };
 
 struct SettingRow {
@@ -48,6 +51,11 @@ inline constexpr std::array SettingRows{
     SettingRow{Setting::DownloadPacingMinMs, "download/pacingMinMs", MIYXMLHTTP::HostLimits{}.pacingMinMs, 0, 60'000},
     SettingRow{Setting::DownloadPacingMaxMs, "download/pacingMaxMs", MIYXMLHTTP::HostLimits{}.pacingMaxMs, 0, 60'000},
     SettingRow{Setting::DownloadRetries, "download/retries", MIYXMLHTTP::DownloadOptions::DefaultRetries, 0, 10},
+    // The reading pane's text size in tenths of a point, so that the usual 10.5 points is a whole number.
+    SettingRow{Setting::ReadingTextSize, "reading/textSize", 105, 60, 480},
+    SettingRow{Setting::ReadingNightMode, "reading/nightMode", false},
+    // Off: the chapter's text stands as the site wrote it.
+    SettingRow{Setting::ReadingTidyParagraphs, "reading/tidyParagraphs", false},
 };
 
 constexpr const SettingRow& RowOf(Setting key) { return SettingRows[static_cast<std::size_t>(key)]; }

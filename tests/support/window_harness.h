@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -29,6 +30,7 @@ struct WindowHarness {
     // The window's shelf file: in a folder of the harness's own unless a test names one before Make.
     std::filesystem::path shelfFile;
     QTemporaryDir shelfFolder;
+    QVariantMap keptSettings; // what the window kept for the next run, by key
     std::unique_ptr<Form1> form;
 
     static ReaderSettings TestSettings() {
@@ -54,6 +56,9 @@ struct WindowHarness {
             return browserStarts_;
         };
         seams.endProgram = [this] { ++programEnds; };
+        seams.keepSetting = [this](Setting key, const QVariant& value) {
+            keptSettings.insert(QLatin1String(RowOf(key).name), value);
+        };
         if (shelfFile.empty()) {
             shelfFile = std::filesystem::path(shelfFolder.filePath(QStringLiteral("shelf.sqlite3")).toStdString());
         }

@@ -4,6 +4,8 @@
 
 #include <QMouseEvent>
 
+#include <algorithm>
+
 static_assert(Qt::LeftButton == 1 && Qt::RightButton == 2 && Qt::MiddleButton == 4,
               "buttons are reported as Qt numbers them");
 
@@ -11,6 +13,12 @@ CaptionLabel::CaptionLabel(QWidget* parent) : QLabel(parent) {}
 
 void CaptionLabel::SetAutoSize(bool on) {
     autoSize_ = on;
+    FitCaption();
+}
+
+void CaptionLabel::SetRightLimit(float rightTwips) {
+    ownLeft_ = Twips(this).left;
+    rightLimit_ = rightTwips;
     FitCaption();
 }
 
@@ -27,6 +35,9 @@ void CaptionLabel::FitCaption() {
     const QSize hint = sizeHint();
     r.width = PixelsToTwips(hint.width());
     r.height = PixelsToTwips(hint.height());
+    if (rightLimit_ > 0) {
+        r.left = std::max(0.0F, std::min(ownLeft_, rightLimit_ - r.width));
+    }
     SetTwips(this, r);
 }
 

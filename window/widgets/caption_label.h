@@ -10,6 +10,9 @@ public:
 
     // The label keeps its left and top edges and grows or shrinks to the right with its caption.
     void SetAutoSize(bool on);
+    // A caption too wide for the room up to rightTwips moves the label left, so that it ends there and
+    // shows whole, rather than running out of its box; a shorter one goes back to the label's own left.
+    void SetRightLimit(float rightTwips);
     void SetCaption(const QString& caption);
     QString Caption() const { return text(); }
 
@@ -28,5 +31,7 @@ private:
     void FitCaption();
 
     bool autoSize_ = false;
+    float ownLeft_ = 0;
+    float rightLimit_ = 0; // none
     bool pressed_ = false;
 };
