@@ -148,7 +148,7 @@ private:
     void NameControls();
     void ConnectKeyboard();
     void ConnectReading();
-    // The reading pane's keys, wheel and list tooltips; true when the event was handled.
+    // The reading pane's keys and wheel; true when the event was handled.
     bool ReadingEvent(QObject* watched, QEvent* event);
     // The pane's text size, in tenths of a point.
     int TextSize() const;

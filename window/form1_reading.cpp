@@ -5,13 +5,12 @@
 #include "parsing/chapter_paragraphs.h"
 #include "window/list_entries.h"
 #include "window/text_conversion.h"
+#include "window/widgets/cut_title_tips.h"
 
 #include <QAction>
-#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
-#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -96,8 +95,8 @@ void Form1::ConnectReading() {
 
     Text4->installEventFilter(this);
     Text4->viewport()->installEventFilter(this);
-    List1->viewport()->installEventFilter(this);
-    List3->viewport()->installEventFilter(this);
+    List1->setItemDelegate(new CutTitleTips(List1));
+    List3->setItemDelegate(new CutTitleTips(List3));
 
     ShowTextSize();
     ApplyNightMode();
@@ -177,20 +176,6 @@ bool Form1::ReadingEvent(QObject* watched, QEvent* event) {
             StepChapter(1);
             return true;
         }
-    } else if (event->type() == QEvent::ToolTip && (watched == List1->viewport() || watched == List3->viewport())) {
-        // A title its row cuts off shows whole beside the pointer.
-        auto* help = static_cast<QHelpEvent*>(event);
-        auto* view = static_cast<QAbstractItemView*>(static_cast<QWidget*>(watched)->parentWidget());
-        const QModelIndex index = view->indexAt(help->pos());
-        const QString title = index.data().toString();
-        const QRect row = view->visualRect(index);
-        constexpr int TextMargin = 6; // the row's own padding either side of its text
-        if (index.isValid() && view->fontMetrics().horizontalAdvance(title) + TextMargin > row.width()) {
-            QToolTip::showText(help->globalPos(), title, view->viewport(), row);
-        } else {
-            QToolTip::hideText();
-        }
-        return true;
     }
     return false;
 }
