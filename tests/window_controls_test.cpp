@@ -1,10 +1,15 @@
 #include "tests/support/window_harness.h"
+#include "window/qt_translations.h"
 #include "window/reader_font.h"
 #include "window/widgets/twips.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QRawFont>
+#include <QTranslator>
 
 #include <algorithm>
 
@@ -130,6 +135,30 @@ TEST(WindowControls, RareCharactersHaveAFallbackFaceBehindTheReadersOwn) {
     };
     EXPECT_FALSE(covers(families.front())) << "the main face stays the reader's own";
     EXPECT_TRUE(std::any_of(families.begin() + 1, families.end(), covers)) << families.join(u',').toStdString();
+}
+
+// Qt's own dialogs speak Chinese in a C locale, as the tests run: the save dialog's buttons and labels
+// come from Qt's translations.
+TEST(WindowControls, QtsOwnDialogsSpeakChinese) {
+    InstallQtTranslations(*QCoreApplication::instance());
+    QFileDialog dialog(nullptr, QStringLiteral("下载全书"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.show();
+    const auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    const QString save = buttons->button(QDialogButtonBox::Save) != nullptr
+                             ? buttons->button(QDialogButtonBox::Save)->text()
+                             : buttons->buttons().first()->text();
+    EXPECT_TRUE(save.contains(QStringLiteral("保存"))) << save.toStdString();
+    EXPECT_TRUE(buttons->button(QDialogButtonBox::Cancel)->text().contains(QStringLiteral("取消")));
+    if (!qEnvironmentVariableIsEmpty("READER_SHOTS")) {
+        dialog.grab().save(qEnvironmentVariable("READER_SHOTS") + QStringLiteral("/save-dialog.png"));
+    }
+    for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(translator); // the other tests see Qt as it comes
+        delete translator;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "window/reader_application.h"
 
+#include "window/qt_translations.h"
 #include "window/reader_font.h"
 
 #include <QtGlobal>
@@ -39,4 +40,5 @@ ReaderApplication::ReaderApplication(int& argc, char** argv)
     // the application's font is the reader's: a different one was loaded, with its fallbacks, only
     // for that first layout.
     setFont(ReaderFont(9, 400));
+    InstallQtTranslations(*this);
 }
