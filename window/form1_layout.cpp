@@ -3,6 +3,8 @@
 
 #include "window/widgets/twips.h"
 
+#include <QScreen>
+
 float Form1::WindowWidth() const { return PixelsToTwips(width()); }
 
 float Form1::WindowHeight() const { return PixelsToTwips(height()); }
@@ -29,6 +31,16 @@ void Form1::FitPaneRow(float text4Margin) {
 }
 
 void Form1::Form_Load() {
+    // A screen lower than the window (a laptop at 125 %) would hide the address band and the ends of both
+    // panes, and a frameless window cannot be resized: the window takes the screen's available height,
+    // and the passes below shrink the panes with it.
+    if (const QScreen* place = screen()) {
+        const QRect room = place->availableGeometry();
+        if (room.height() < height()) {
+            resize(width(), room.height());
+            move(x(), room.top());
+        }
+    }
     Label2->SetCaption(QStringLiteral("共计：小说") + QString::number(List3->count()) + QStringLiteral("本"));
     FitPaneRow(80);
     SetTwipsTop(Frame7, Twips(Frame1).height + Twips(Frame6).height + Twips(Frame2).height);
