@@ -28,6 +28,7 @@ enum class Setting {
     ReadingTextSize,
     ReadingNightMode,
     ReadingTidyParagraphs,
+    CheckShelfAtStart,
 };
 
 struct SettingRow {
@@ -56,6 +57,8 @@ inline constexpr std::array SettingRows{
     SettingRow{Setting::ReadingNightMode, "reading/nightMode", false},
     // Off: the chapter's text stands as the site wrote it.
     SettingRow{Setting::ReadingTidyParagraphs, "reading/tidyParagraphs", false},
+    // Whether the shelf is checked for new chapters at start-up when its last check is over an hour old.
+    SettingRow{Setting::CheckShelfAtStart, "shelf/checkAtStart", true},
 };
 
 constexpr const SettingRow& RowOf(Setting key) { return SettingRows[static_cast<std::size_t>(key)]; }

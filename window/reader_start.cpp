@@ -6,6 +6,7 @@
 #include "window/form1.h"
 #include "window/reader_application.h"
 #include "window/shelf/reader_shelf.h"
+#include "window/shelf/shelf_update.h"
 #include "window/shelf_search_access.h"
 #include "window/site_layouts.h"
 
@@ -16,6 +17,7 @@ std::unique_ptr<Form1> MakeReaderWindow(ReaderSettings settings, ShelfFiles shel
     new BookDownloads(*window); // the chapter list's 下载全书… and Ctrl+S; the window owns it
     auto* kept = new ReaderShelf(*window, std::move(shelf.file), std::move(shelf.oldCacheRoot));
     AttachShelfSearch(*window, *kept); // Ctrl+Shift+F
+    new ShelfUpdate(*window, *kept);   // F5 and the shelf's 检查更新
     return window;
 }
 
@@ -36,6 +38,9 @@ int StartReader(int& argc, char** argv, const std::function<int(Form1& window)>&
     ReportLayoutFaults(site.faults, Form1Seams{}.WithDefaults().showFailure, window.get());
     // The shelf opens once the window's first frame is up, so that it never holds that frame back.
     ReaderShelf* shelf = &ReaderShelf::Of(*window);
-    AfterFirstFrame(*window, *shelf, [shelf] { shelf->Store(); });
+    AfterFirstFrame(*window, *shelf, [shelf, window = window.get()] {
+        shelf->Store();
+        ShelfUpdate::Of(*window).CheckIfDue();
+    });
     return run(*window);
 }
