@@ -39,9 +39,9 @@ port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1
 "$site" "$port" >"$work/site.log" 2>&1 &
 started=($! "${started[@]}")
 
-mkdir -p "$work/config" "$work/runtime"
+mkdir -p "$work/config" "$work/data" "$work/runtime"
 chmod 700 "$work/runtime"
-XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
+XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
     QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$reader" >"$work/reader.log" 2>&1 &
 reader_pid=$!
 started=("$reader_pid" "${started[@]}")
