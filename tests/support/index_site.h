@@ -49,6 +49,9 @@ public:
         std::lock_guard lock(mutex_);
         books_[book].answer = {status, std::move(retryAfter), times};
     }
+    // A type the server does not compress: its own brotli at the highest quality takes longer than a
+    // far site's delay, which a bench wants alone.
+    void Uncompressed() { contentType_ = "application/octet-stream; charset=utf-8"; }
     // Each index page answers only after this long: a site farther away than loopback.
     void SetDelay(std::chrono::milliseconds delay) { delay_ = delay; }
     void SetChapterText(int book, int chapter, std::string html) {
@@ -138,7 +141,7 @@ private:
         } else {
             html += "<p>网站维护中</p>";
         }
-        response.set_content(html + "</body></html>", "text/html; charset=utf-8");
+        response.set_content(html + "</body></html>", contentType_);
     }
 
     void Chapter(int number, int chapter, httplib::Response& response) {
@@ -156,6 +159,7 @@ private:
     std::mutex mutex_;
     std::map<int, Book> books_;
     std::chrono::milliseconds delay_{0};
+    std::string contentType_ = "text/html; charset=utf-8";
     std::atomic<int> atOnce_{0};
     std::atomic<int> mostAtOnce_{0};
 };
