@@ -3,10 +3,17 @@
 #include "tests/sample/sample_pages.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/window_harness.h"
+#include "window/download/book_file_choice.h"
+#include "window/download/download_progress_window.h"
+#include "window/widgets/twips.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 // No public way switches accessibility on: QAccessible::setActive only tells Qt's observers, and the
 // platform's switch, reached through QGuiApplicationPrivate, is what a screen reader's arrival flips.
 #include <QtGui/private/qguiapplication_p.h>
@@ -319,6 +326,38 @@ TEST_F(AnnouncedOpen, StatusTitleAndChapterTextReachAccessibilityAsTheyChange) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(0, text->characterCount()), form.Text4->toPlainText());
     EXPECT_TRUE(text->text(0, text->characterCount()).contains(QString::fromStdString(SamplePages::Paragraph(1, 1))));
+}
+
+// The download's two windows, as a screen reader meets them: the progress window is a window with its
+// title, its progress bar and its list of missing chapters have names, and the save dialog's title box
+// has one.
+TEST(DownloadWindows, AreNamedForAScreenReader) {
+    QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    ASSERT_NE(platform, nullptr);
+    platform->setActive(true);
+    DownloadProgressWindow progress(QStringLiteral("示例小说"), nullptr);
+    progress.show();
+    QAccessibleInterface* window = Accessible(&progress);
+    EXPECT_TRUE(window->role() == QAccessible::Dialog || window->role() == QAccessible::Window);
+    EXPECT_TRUE(window->text(QAccessible::Name).contains(QStringLiteral("示例小说")))
+        << window->text(QAccessible::Name).toStdString();
+    EXPECT_EQ(Accessible(progress.progressBar)->text(QAccessible::Name), QStringLiteral("下载进度"));
+    EXPECT_EQ(Accessible(progress.missingList)->text(QAccessible::Name), QStringLiteral("未能下载的章节"));
+
+    QString titleBoxName;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        for (QLineEdit* box : dialog->findChildren<QLineEdit*>()) {
+            if (box->text() == QStringLiteral("示例小说")) {
+                titleBoxName = Accessible(box)->text(QAccessible::Name);
+            }
+        }
+        dialog->close();
+    });
+    AskForBookFile(
+        nullptr, BookFileChoice{QStringLiteral("/tmp/示例小说.txt"), BookFormat::TxtUtf8, QStringLiteral("示例小说")});
+    EXPECT_EQ(titleBoxName, QStringLiteral("书名"));
 }
 
 } // namespace

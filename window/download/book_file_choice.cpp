@@ -44,6 +44,8 @@ std::optional<BookFileChoice> AskForBookFile(QWidget* parent, const BookFileChoi
     dialog.selectFile(proposal.path);
     auto* titleLabel = new QLabel(QStringLiteral("书名："), &dialog);
     auto* title = new QLineEdit(proposal.title, &dialog);
+    title->setAccessibleName(QStringLiteral("书名"));
+    titleLabel->setBuddy(title);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
         const int row = grid->rowCount();
         grid->addWidget(titleLabel, row, 0);

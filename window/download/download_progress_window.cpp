@@ -72,8 +72,8 @@ QString SlowedHostText(const std::string& host, const MIYXMLHTTP::HostPace& pace
     return QStringLiteral("%1（曾因 %2 放慢，已于 %3 恢复正常）").arg(name, why, back);
 }
 
-DownloadProgressWindow::DownloadProgressWindow(const QString& bookTitle, QWidget* parent)
-    : QWidget(parent, Qt::Window) {
+DownloadProgressWindow::DownloadProgressWindow(const QString& bookTitle, QWidget* parent) : QDialog(parent) {
+    setModal(false);
     setWindowTitle(QStringLiteral("下载全书 - 《%1》").arg(bookTitle));
     setObjectName(QStringLiteral("DownloadProgressWindow"));
     auto* layout = new QVBoxLayout(this);
@@ -84,6 +84,7 @@ DownloadProgressWindow::DownloadProgressWindow(const QString& bookTitle, QWidget
     heading->setFont(headingFont);
     layout->addWidget(heading);
     progressBar = new QProgressBar(this);
+    progressBar->setAccessibleName(QStringLiteral("下载进度"));
     layout->addWidget(progressBar);
     countsLabel = new QLabel(this);
     trafficLabel = new QLabel(this);
@@ -96,6 +97,7 @@ DownloadProgressWindow::DownloadProgressWindow(const QString& bookTitle, QWidget
     }
     layout->addWidget(new QLabel(QStringLiteral("未能下载的章节："), this));
     missingList = new QListWidget(this);
+    missingList->setAccessibleName(QStringLiteral("未能下载的章节"));
     missingList->setWordWrap(true); // a reason is worth reading whole
     layout->addWidget(missingList, 1);
     layout->addWidget(new QLabel(QStringLiteral("内容可能不完整的章节（已保存，书中有标明）："), this));

@@ -2,8 +2,8 @@
 
 #include "retrieval/book_download.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
-#include <QWidget>
 
 #include <deque>
 
@@ -16,7 +16,8 @@ class QPushButton;
 // many chapters are done, waiting, being fetched and failed, the bytes, speed and time left, the hosts
 // that asked to be left alone, and every missing chapter with its reason. Its buttons are handed to
 // whoever runs the download.
-class DownloadProgressWindow : public QWidget {
+// A dialog that never blocks, so that a screen reader meets it as a window with its title.
+class DownloadProgressWindow : public QDialog {
     Q_OBJECT
 public:
     DownloadProgressWindow(const QString& bookTitle, QWidget* parent);
