@@ -10,7 +10,7 @@
 #include "shelf/store_opening.h"
 #include "tests/sample/sample_pages.h"
 #include "tests/support/loopback_server.h"
-#include "window/download/transfer_loop.h"
+#include "window/transfer_loop.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

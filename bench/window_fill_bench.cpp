@@ -12,6 +12,7 @@
 #include "window/event_pump.h"
 #include "window/form1.h"
 #include "window/reader_application.h"
+#include "window/transfer_loop.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -51,7 +52,8 @@ void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 double CoreMs(const std::u16string& address, int expected) {
     QElapsedTimer clock;
     clock.start();
-    const auto page = MIYXMLHTTP::FetchPageText(address, [] { return true; });
+    MIYXMLHTTP::TransferEngine engine;
+    const auto page = MIYXMLHTTP::FetchPageText(engine, address, [] { return true; });
     CollectingSink sink;
     Module1::ExtractChapterIndex(page->text, Module1::TableLayoutMarkers, sink);
     const double ms = clock.nsecsElapsed() / 1e6;
@@ -158,9 +160,10 @@ int StartServer(const std::vector<int>& sizes, std::vector<std::size_t>& pageByt
 
 struct Bench {
     int port = 0;
+    TransferLoop network{MIYXMLHTTP::FetchOptions{}};
     Form1 form;
 
-    Bench(int serverPort, const Form1Seams& seams) : port(serverPort), form(ReaderSettings{}, seams) {
+    Bench(int serverPort, const Form1Seams& seams) : port(serverPort), form(ReaderSettings{}, network.Engine(), seams) {
         form.Form_Load();
         form.show();
         QCoreApplication::processEvents();

@@ -2,6 +2,7 @@
 
 #include "retrieval/curl_library.h"
 #include "retrieval/failure_numbers.h"
+#include "retrieval/transfer_engine.h"
 
 namespace MIYXMLHTTP {
 
@@ -74,6 +75,44 @@ const char* TransferFailureText(CURLcode code, long responseCode, bool stalled) 
     default:
         return "网页下载失败";
     }
+}
+
+namespace {
+
+std::string MegabytesText(std::size_t bytes) { return std::to_string(bytes / (1024 * 1024)); }
+
+} // namespace
+
+std::string TransferFailureLine(const TransferResult& result, const FetchOptions& options) {
+    if (result.tooLarge) {
+        return "网页过大（超过 " + MegabytesText(options.maxBodyBytes) + " MB）";
+    }
+    std::string line = TransferFailureText(result.code, result.status, result.stalled);
+    if (!result.error.empty()) {
+        line += "（" + result.error + "）";
+    }
+    return line;
+}
+
+Failure PageFailure(const TransferResult& result, const std::string& asked, const FetchOptions& options) {
+    // Where the fault arose: behind a redirect that is another address than the one asked for.
+    std::string where = "\n地址：" + asked;
+    if (!result.effectiveAddress.empty() && result.effectiveAddress != asked) {
+        where += "\n跳转后的地址：" + result.effectiveAddress;
+    }
+    if (result.tooLarge) {
+        return Failure(FailureNumber::PageTooLarge,
+                       "网页过大，无法打开（超过 " + MegabytesText(options.maxBodyBytes) + " MB）" + where);
+    }
+    std::string detail = Curl().easy_strerror(result.code);
+    if (result.stalled) {
+        detail += "：" + std::to_string((options.stallMs + 999) / 1000) + " 秒内没有收到任何数据";
+    }
+    if (!result.error.empty()) {
+        detail += "：" + result.error;
+    }
+    return Failure(FailureNumber::HttpClientBase + static_cast<int32_t>(result.code),
+                   TransferFailureText(result.code, result.status, result.stalled) + where + "\n技术信息：" + detail);
 }
 
 } // namespace MIYXMLHTTP

@@ -5,7 +5,7 @@
 // The failures of fetching pages and keeping them (see parsing/failure_numbers.h for the whole range).
 namespace FailureNumber {
 // 1000 + libcurl's CURLcode: the transfer itself failed (no connection, a broken or stalled
-// transfer, too many redirects, an answer that is no web page …); http_request.cpp says each in Chinese.
+// transfer, too many redirects, an answer that is no web page …); curl_easy_setup.cpp says each in Chinese.
 inline constexpr int32_t HttpClientBase = 1000;
 // The address is no absolute http or https address; nothing was sent.
 inline constexpr int32_t UnsupportedAddress = 1900;

@@ -7,14 +7,12 @@
 
 namespace MIYXMLHTTP {
 
-// What the HTTP client may take. Tests shorten the waits so that a stall fails fast.
+// What the transfer engine allows every GET: one set for the reader. Tests shorten the waits so that a
+// stall fails fast.
 struct FetchOptions {
     long connectTimeoutMs = 30'000;
     long stallMs = 60'000; // a transfer that receives nothing for this long fails
     long maxRedirects = 10;
-    // A site's layout may know its pages' charset better than their declarations: "utf-8", "gbk",
-    // "gb2312" or "gb18030" decodes every page as that; empty leaves the choice to the page.
-    std::string charset;
     std::size_t maxBodyBytes = 256u * 1024u * 1024u; // keeps every decoded page inside 32-bit positions
     std::string userAgent =
         "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36";

@@ -1,14 +1,15 @@
 #pragma once
 
-#include "retrieval/fetch_options.h"
+#include "retrieval/transfer_engine.h"
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace MIYXMLHTTP {
 
-// Run between polls: handles the window's pending events and answers whether the page is still
+// Run between looks: handles the window's pending events and answers whether the page is still
 // wanted. A newer open answers false, and the fetch is abandoned at once.
 using FetchPump = std::function<bool()>;
 
@@ -21,11 +22,13 @@ struct FetchedPage {
     long status = 0;
 };
 
-// Downloads one page by GET with "If-Modified-Since: 0" and returns it decoded as UTF-8 or GB18030.
-// The HTTP status is not inspected: an error page is returned like any other. Empty text for an
-// empty body; std::nullopt when the pump abandoned the fetch. Every other failure is thrown as a
-// Failure with a number and a description.
-std::optional<FetchedPage> FetchPageText(std::u16string_view address, const FetchPump& pump,
-                                         const FetchOptions& options = {});
+// Downloads one page by GET with "If-Modified-Since: 0" on the engine every transfer of the reader
+// shares, and returns it decoded as UTF-8 or GB18030; a charset ("utf-8", "gbk", "gb2312" or "gb18030")
+// decodes it as that, whatever it declares. Blocks its caller, looking at the transfer at least every
+// 10 ms and running the pump between looks. The HTTP status is not inspected: an error page is
+// returned like any other. Empty text for an empty body; std::nullopt when the pump abandoned the
+// fetch. Every other failure is thrown as a Failure with a number and a description.
+std::optional<FetchedPage> FetchPageText(TransferEngine& engine, std::u16string_view address, const FetchPump& pump,
+                                         std::string_view charset = {});
 
 } // namespace MIYXMLHTTP

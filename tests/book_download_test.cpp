@@ -419,6 +419,24 @@ TEST_F(BookDownloadTest, chaptersOfTheOldCacheFolderAreTakenOverAndNotFetchedAga
     EXPECT_FALSE(std::filesystem::exists(folder)) << "the folder goes once the shelf holds all of it";
 }
 
+// Reading and downloading share the reader's one engine: a chapter read while the book downloads gets
+// its own page, and the download gets every one of its own.
+TEST_F(SlowBook, aChapterReadDuringTheDownloadIsShownAndTheDownloadGoesOn) {
+    DownloadByCtrlS();
+    ASSERT_NE(Job(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Job()->Download().Counts().done >= 1; }, 10000));
+    ASSERT_TRUE(Job()->Download().Running());
+    form_->activateWindow();
+    const QRect row = form_->List1->visualRect(form_->List1->model()->index(5, 0));
+    QTest::mouseClick(form_->List1->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_TRUE(form_->Text4->toPlainText().contains(QStringLiteral("第6章的正文。")))
+        << form_->Text4->toPlainText().toStdString();
+    EXPECT_TRUE(Job()->Download().Running()) << "the read went by faster than the download it should meet";
+    ASSERT_TRUE(WaitUntilDone());
+    EXPECT_EQ(Job()->Download().Counts().done, 12);
+    EXPECT_EQ(site_.Hits("/slow/6.html"), 2) << "once read, once downloaded";
+}
+
 // A site that counts how many of its chapters are being served at once.
 class BusySite : public BookDownloadTest {
 protected:

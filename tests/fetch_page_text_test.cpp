@@ -20,8 +20,8 @@ using namespace MIYXMLHTTP;
 namespace {
 
 std::u16string FetchOrFail(const std::u16string& address, const FetchOptions& options = {}) {
-    auto page = FetchPageText(
-        address, [] { return true; }, options);
+    TransferEngine engine(options);
+    auto page = FetchPageText(engine, address, [] { return true; });
     EXPECT_TRUE(page.has_value());
     return page ? page->text : u"";
 }
@@ -29,8 +29,8 @@ std::u16string FetchOrFail(const std::u16string& address, const FetchOptions& op
 // What fetching the address failed with; number 0 when it did not fail.
 Caught FetchFailure(const std::u16string& address, const FetchOptions& options = {}) {
     return FailureOf([&] {
-        FetchPageText(
-            address, [] { return true; }, options);
+        TransferEngine engine(options);
+        FetchPageText(engine, address, [] { return true; });
     });
 }
 
@@ -175,7 +175,8 @@ TEST(FetchPageText, PumpRunsWhileAResponseIsHeldBack) {
     server.Start();
     int pumps = 0;
     const auto started = std::chrono::steady_clock::now();
-    const auto page = FetchPageText(server.Address("/slow"), [&] {
+    TransferEngine engine;
+    const auto page = FetchPageText(engine, server.Address("/slow"), [&] {
         ++pumps;
         if (std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(300)) {
             answer.Release();
@@ -192,7 +193,8 @@ TEST(FetchPageText, PumpThatNoLongerWantsThePageAbandonsItEarly) {
     const Latch& answer = server.ServeHeld("/slow", "<p>slow</p>", "text/html");
     server.Start();
     int pumps = 0;
-    const auto page = FetchPageText(server.Address("/slow"), [&] { return ++pumps < 5; });
+    TransferEngine engine;
+    const auto page = FetchPageText(engine, server.Address("/slow"), [&] { return ++pumps < 5; });
     EXPECT_FALSE(page.has_value());
     EXPECT_EQ(pumps, 5);
     EXPECT_TRUE(answer.IsHolding()) << "the fetch gave up while the server still held its answer";
@@ -205,7 +207,8 @@ TEST(FetchPageText, HandsBackTheAddressAfterRedirects) {
     });
     server.Serve("/dir/index.html", "<p>index</p>");
     server.Start();
-    const auto page = FetchPageText(server.Address("/moved"), [] { return true; });
+    TransferEngine engine;
+    const auto page = FetchPageText(engine, server.Address("/moved"), [] { return true; });
     ASSERT_TRUE(page.has_value());
     EXPECT_EQ(page->text, u"<p>index</p>");
     EXPECT_EQ(page->address, server.Address("/dir/index.html"));
@@ -287,18 +290,16 @@ std::optional<FetchedPage> FetchAcrossALongNestedHandler(bool answerEndsDuringIt
     FetchOptions options;
     options.stallMs = 300;
     int pollsSinceFirstPart = 0;
-    return FetchPageText(
-        server.Address(),
-        [&] {
-            // The poll after the one that saw the first part sent has read it; then the box opens.
-            if (firstPartSent && ++pollsSinceFirstPart == 2) {
-                boxOpen.set_value();
-                std::this_thread::sleep_for(std::chrono::milliseconds(600)); // the reader reads the message
-                boxClosed.set_value();
-            }
-            return true;
-        },
-        options);
+    TransferEngine engine(options);
+    return FetchPageText(engine, server.Address(), [&] {
+        // The poll after the one that saw the first part sent has read it; then the box opens.
+        if (firstPartSent && ++pollsSinceFirstPart == 2) {
+            boxOpen.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(600)); // the reader reads the message
+            boxClosed.set_value();
+        }
+        return true;
+    });
 }
 
 TEST(FetchPageText, TransferCompletedDuringALongNestedHandlerIsNoTimeOut) {

@@ -56,10 +56,9 @@ TEST(LayoutCharset, OverridesWhatThePageDeclares) {
     // GBK bytes under a UTF-8 declaration, as the third sample site serves them.
     server.Serve("/p.html", SamplePages::GbkBytes("<meta charset=\"utf-8\"><p>第一章</p>"), "text/html");
     server.Start();
-    MIYXMLHTTP::FetchOptions options;
-    const auto declared = MIYXMLHTTP::FetchPageText(server.Address("/p.html"), {}, options);
-    options.charset = "gbk";
-    const auto overridden = MIYXMLHTTP::FetchPageText(server.Address("/p.html"), {}, options);
+    MIYXMLHTTP::TransferEngine engine;
+    const auto declared = MIYXMLHTTP::FetchPageText(engine, server.Address("/p.html"), {});
+    const auto overridden = MIYXMLHTTP::FetchPageText(engine, server.Address("/p.html"), {}, "gbk");
     ASSERT_TRUE(declared && overridden);
     EXPECT_EQ(overridden->text.find(u"第一章"), 25u);
     EXPECT_EQ(declared->text.find(u"第一章"), std::u16string::npos);

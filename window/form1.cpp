@@ -13,8 +13,8 @@
 
 #include <utility>
 
-Form1::Form1(ReaderSettings settings, Form1Seams seams, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), settings_(std::move(settings)),
+Form1::Form1(ReaderSettings settings, MIYXMLHTTP::TransferEngine& network, Form1Seams seams, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), settings_(std::move(settings)), network_(network),
       seams_(seams.WithDefaults()) {
     InstallAccessibleRoles();
     BuildControls();
@@ -57,16 +57,13 @@ void Form1::RunHandler(const std::function<void()>& steps, const OpenSequence::T
 
 std::optional<MIYXMLHTTP::FetchedPage> Form1::FetchPage(const QString& address, const OpenSequence::Token& open,
                                                         const std::function<void()>& pump) {
-    // A site whose layout names its charset is decoded as that, whatever its pages declare.
-    MIYXMLHTTP::FetchOptions options = settings_.fetch;
-    options.charset = Sites::PolicyForAddress(settings_.layouts, TextView(address)).charset;
     return MIYXMLHTTP::FetchPageText(
-        TextView(address),
+        network_, TextView(address),
         [&] {
             pump();
             return open.IsCurrent();
         },
-        options);
+        Sites::PolicyForAddress(settings_.layouts, TextView(address)).charset);
 }
 
 MIYXMLHTTP::PageFetch Form1::FetchPageAt(const OpenSequence::Token& open, std::function<void()> pump) {

@@ -36,7 +36,9 @@
 class Form1 : public QWidget {
     Q_OBJECT
 public:
-    explicit Form1(ReaderSettings settings, Form1Seams seams = {}, QWidget* parent = nullptr);
+    // network: the reader's one transfer engine, which outlives the window.
+    Form1(ReaderSettings settings, MIYXMLHTTP::TransferEngine& network, Form1Seams seams = {},
+          QWidget* parent = nullptr);
 
     // Header band.
     QFrame* Frame6;          // header band: the banner, the help line, the address entry and the Read button
@@ -130,6 +132,7 @@ public:
     // Runs before the program ends by the exit button, so that what is read is kept.
     std::function<void()> ending;
     const ReaderSettings& Settings() const { return settings_; }
+    MIYXMLHTTP::TransferEngine& Network() const { return network_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -204,6 +207,7 @@ private:
     void ShowUnexpectedFailure(const char* what);
 
     ReaderSettings settings_;
+    MIYXMLHTTP::TransferEngine& network_;
     Form1Seams seams_;
     bool systemMove_ = false;
     OpenSequence indexOpens_;

@@ -9,12 +9,14 @@
 #include "window/shelf/shelf_update.h"
 #include "window/shelf_search_access.h"
 #include "window/site_layouts.h"
+#include "window/transfer_loop.h"
 
 #include <QGuiApplication>
 
-std::unique_ptr<Form1> MakeReaderWindow(ReaderSettings settings, ShelfFiles shelf, Form1Seams seams) {
-    auto window = std::make_unique<Form1>(std::move(settings), std::move(seams));
-    new BookDownloads(*window); // the chapter list's 下载全书… and Ctrl+S; the window owns it
+std::unique_ptr<Form1> MakeReaderWindow(ReaderSettings settings, MIYXMLHTTP::TransferEngine& network, ShelfFiles shelf,
+                                        Form1Seams seams) {
+    auto window = std::make_unique<Form1>(std::move(settings), network, std::move(seams));
+    new BookDownloads(*window, network); // the chapter list's 下载全书… and Ctrl+S; the window owns it
     auto* kept = new ReaderShelf(*window, std::move(shelf.file), std::move(shelf.oldCacheRoot));
     AttachShelfSearch(*window, *kept); // Ctrl+Shift+F
     new ShelfUpdate(*window, *kept);   // F5 and the shelf's 检查更新
@@ -32,7 +34,9 @@ int StartReader(int& argc, char** argv, const std::function<int(Form1& window)>&
     ReaderSettings settings = LoadReaderSettings();
     Sites::SiteLayouts site = Sites::ReadSiteLayouts(SiteLayoutsFolder().toStdU16String());
     settings.layouts = std::move(site.layouts);
-    const std::unique_ptr<Form1> window = MakeReaderWindow(std::move(settings), ShelfFiles{});
+    // One engine under every transfer of the reader; it outlives the window and what the window owns.
+    TransferLoop network(settings.fetch);
+    const std::unique_ptr<Form1> window = MakeReaderWindow(std::move(settings), network.Engine(), ShelfFiles{});
     ShowReaderWindow(*window);
     // A broken layout file is named once, and the reader goes on with every other.
     ReportLayoutFaults(site.faults, Form1Seams{}.WithDefaults().showFailure, window.get());

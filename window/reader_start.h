@@ -1,5 +1,6 @@
 #pragma once
 
+#include "retrieval/transfer_engine.h"
 #include "window/form1_seams.h"
 #include "window/reader_settings.h"
 #include "window/shelf/reader_shelf.h"
@@ -17,9 +18,11 @@ struct ShelfFiles {
 };
 
 // The reader's window as start-up wires it: built from its settings and seams, with everything that
-// hangs on it attached (the whole-book downloads, the shelf). Tests build their windows here too, so
-// that what they drive is what the reader shows.
-std::unique_ptr<Form1> MakeReaderWindow(ReaderSettings settings, ShelfFiles shelf, Form1Seams seams = {});
+// hangs on it attached (the whole-book downloads, the shelf), all fetching on the one engine given,
+// which outlives the window. Tests build their windows here too, so that what they drive is what the
+// reader shows.
+std::unique_ptr<Form1> MakeReaderWindow(ReaderSettings settings, MIYXMLHTTP::TransferEngine& network, ShelfFiles shelf,
+                                        Form1Seams seams = {});
 
 // The load pass, then the window shown, which runs the size-change pass.
 void ShowReaderWindow(Form1& window);

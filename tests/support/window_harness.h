@@ -4,6 +4,7 @@
 #include "window/form1.h"
 #include "window/reader_start.h"
 #include "window/shelf/reader_shelf.h"
+#include "window/transfer_loop.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -31,6 +32,7 @@ struct WindowHarness {
     std::filesystem::path shelfFile;
     QTemporaryDir shelfFolder;
     QVariantMap keptSettings; // what the window kept for the next run, by key
+    std::unique_ptr<TransferLoop> network; // outlives the window, as at start-up
     std::unique_ptr<Form1> form;
 
     static ReaderSettings TestSettings() {
@@ -62,7 +64,10 @@ struct WindowHarness {
         if (shelfFile.empty()) {
             shelfFile = std::filesystem::path(shelfFolder.filePath(QStringLiteral("shelf.sqlite3")).toStdString());
         }
-        form = MakeReaderWindow(std::move(settings), {shelfFile, shelfFile.parent_path() / "old-cache"}, seams);
+        form.reset();
+        network = std::make_unique<TransferLoop>(settings.fetch);
+        form = MakeReaderWindow(std::move(settings), network->Engine(), {shelfFile, shelfFile.parent_path() / "old-cache"},
+                                seams);
         ReaderShelf::Of(*form).showMessage = [this](QWidget*, const QString& text) { shelfMessages.append(text); };
         return *form;
     }

@@ -5,7 +5,6 @@
 #include "sites/site_policy.h"
 #include "window/download/book_download_job.h"
 #include "window/download/download_settings.h"
-#include "window/download/transfer_loop.h"
 #include "window/form1.h"
 #include "window/shelf/reader_shelf.h"
 
@@ -28,7 +27,8 @@ QString ProposedFileName(const QString& title) {
 
 } // namespace
 
-BookDownloads::BookDownloads(Form1& form) : QObject(&form), form_(form), menu_(new QMenu(form.List1)) {
+BookDownloads::BookDownloads(Form1& form, MIYXMLHTTP::TransferEngine& network)
+    : QObject(&form), form_(form), network_(network), menu_(new QMenu(form.List1)) {
     setObjectName(QStringLiteral("BookDownloads"));
     options = DownloadOptionsFrom(form.Settings());
     options.blockPhrases = form.Settings().blockPhrases;
@@ -54,20 +54,12 @@ BookDownloads::BookDownloads(Form1& form) : QObject(&form), form_(form), menu_(n
 }
 
 BookDownloads::~BookDownloads() {
-    // Downloads stop before the transfer loop they run on goes.
+    // Downloads stop while the engine they run on is still there.
     qDeleteAll(findChildren<BookDownloadJob*>(QString(), Qt::FindDirectChildrenOnly));
-    delete loop_;
 }
 
 BookDownloads& BookDownloads::Of(Form1& form) {
     return *form.findChild<BookDownloads*>(QString(), Qt::FindDirectChildrenOnly);
-}
-
-TransferLoop& BookDownloads::Loop() {
-    if (loop_ == nullptr) {
-        loop_ = new TransferLoop(form_.Settings().fetch, this);
-    }
-    return *loop_;
 }
 
 void BookDownloads::DownloadListedBook() {
@@ -101,7 +93,7 @@ void BookDownloads::DownloadListedBook() {
         chapters.push_back({form_.List1->text(i).toStdU16String(),
                             MIYXMLHTTP::ResolveAddress(indexAddress, form_.List2->text(i).toStdU16String())});
     }
-    auto* job = new BookDownloadJob(Loop().Engine(), ReaderShelf::Of(form_).Store(), indexAddress, std::move(chapters),
+    auto* job = new BookDownloadJob(network_, ReaderShelf::Of(form_).Store(), indexAddress, std::move(chapters),
                                     *choice, options, pageRule, showMessage, &form_, this);
     if (!job->Start()) {
         delete job; // at once: a download that never started leaves nothing among the window's downloads

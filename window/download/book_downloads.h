@@ -2,6 +2,7 @@
 
 #include "parsing/chapter_page_rule.h"
 #include "retrieval/download_options.h"
+#include "retrieval/transfer_engine.h"
 #include "window/download/book_file_choice.h"
 
 #include <QObject>
@@ -12,15 +13,15 @@
 class BookDownloadJob;
 class Form1;
 class QMenu;
-class TransferLoop;
 
 // Whole-book downloads of the reader's window: "下载全书…" in the chapter list's context menu and
 // Ctrl+S start one for the listed book, once its chapter list is complete. Every download of the
-// window shares one transfer loop.
+// reader share its one transfer engine with the window's reading.
 class BookDownloads : public QObject {
     Q_OBJECT
 public:
-    explicit BookDownloads(Form1& form);
+    // network: the reader's one transfer engine, which the window's reading uses too.
+    BookDownloads(Form1& form, MIYXMLHTTP::TransferEngine& network);
     ~BookDownloads() override;
 
     // The downloads of a window.
@@ -39,9 +40,7 @@ public:
     QMenu* ContextMenu() const { return menu_; }
 
 private:
-    TransferLoop& Loop();
-
     Form1& form_;
+    MIYXMLHTTP::TransferEngine& network_;
     QMenu* menu_;
-    TransferLoop* loop_ = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "window/download/transfer_loop.h"
+#include "window/transfer_loop.h"
 
 #include <QSocketNotifier>
 

@@ -10,12 +10,14 @@
 
 class QSocketNotifier;
 
-// The transfer engine on Qt's event loop: a socket notifier for each socket libcurl watches and one
-// timer, so that downloads run on the window's own thread between its other events.
+// The reader's one transfer engine on Qt's event loop: a socket notifier for each socket libcurl
+// watches and one timer, so that downloads run on the window's own thread between its other events.
+// Made once at start-up, before the window, and handed to everything that fetches: the window's
+// reading, its downloads. A page fetch waits on the same engine, so both move on during either's wait.
 class TransferLoop : public QObject, public MIYXMLHTTP::TransferEventLoop {
     Q_OBJECT
 public:
-    TransferLoop(MIYXMLHTTP::FetchOptions options, QObject* parent);
+    explicit TransferLoop(MIYXMLHTTP::FetchOptions options, QObject* parent = nullptr);
     ~TransferLoop() override;
 
     MIYXMLHTTP::TransferEngine& Engine() { return *engine_; }
