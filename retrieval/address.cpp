@@ -102,4 +102,16 @@ std::u16string ResolveAddress(std::u16string_view indexAddress, std::u16string_v
     return resolved.empty() ? std::u16string(chapterAddress) : FromUtf8(resolved);
 }
 
+bool ResolvesTo(std::u16string_view indexAddress, std::u16string_view chapterAddress, std::u16string_view page) {
+    const std::u16string_view written = chapterAddress.substr(0, chapterAddress.find(u'#'));
+    // Resolving keeps the last segment and the query as written, unless it is a dot segment or empty.
+    const std::size_t slash = written.rfind(u'/');
+    const std::u16string_view last = slash == std::u16string_view::npos ? written : written.substr(slash + 1);
+    if (!last.empty() && last != u"." && last != u".." && !page.ends_with(last)) {
+        return false;
+    }
+    const std::u16string resolved = ResolveAddress(indexAddress, written);
+    return std::u16string_view(resolved).substr(0, resolved.find(u'#')) == page;
+}
+
 } // namespace MIYXMLHTTP

@@ -41,4 +41,9 @@ WebAddress CheckedWebAddress(std::u16string_view address);
 // that fetching it reports the fault.
 std::u16string ResolveAddress(std::u16string_view indexAddress, std::u16string_view chapterAddress);
 
+// Whether a chapter address as the page wrote it, resolved as ResolveAddress does and without its
+// fragment, is `page` (absolute, without fragment). Written addresses that cannot end in page's last
+// path segment are told apart without being resolved, so that a long chapter list is searched fast.
+bool ResolvesTo(std::u16string_view indexAddress, std::u16string_view chapterAddress, std::u16string_view page);
+
 } // namespace MIYXMLHTTP

@@ -47,6 +47,9 @@ BookDownload::BookDownload(TransferEngine& engine, const ChapterCache& cache, st
     }
     runsBackwards_ = Module1::RunsBackwards(titles);
     progress_.resize(chapters_.size());
+    for (const BookChapter& chapter : chapters_) {
+        listed_.insert(chapter.address.substr(0, chapter.address.find(u'#')));
+    }
 }
 
 BookDownload::~BookDownload() {
@@ -282,19 +285,19 @@ void BookDownload::PageDone(std::size_t index, TransferResult& result) {
             ++p.pages;
             if (part.nextPageAddress) {
                 if (!p.trail) {
-                    p.trail = std::make_unique<PageTrail>(chapters_[index].address, part.pageCap);
+                    p.trail = std::make_unique<PageTrail>(
+                        chapters_[index].address, part.pageCap,
+                        [this](std::u16string_view address) { return listed_.contains(std::u16string(address)); });
                 }
                 p.trail->Arrived(result.effectiveAddress.empty() ? pageAddress : FromUtf8(result.effectiveAddress));
-                const std::optional<std::u16string> next = p.trail->Next(*part.nextPageAddress);
-                if (!next) {
-                    PageFailed(index,
-                               p.trail->Capped() ? "章节超过网站版式允许的 " + std::to_string(part.pageCap) + " 页"
-                                                 : "章节下一页的地址无效，或指向已下载过的页面",
-                               true);
-                } else {
+                if (const std::optional<std::u16string> next = p.trail->Next(*part.nextPageAddress)) {
                     p.pageAddress = ToUtf8(*next);
                     p.attempts = 0; // each page has its own retries
                     hosts_[h].ready.insert(index);
+                } else if (p.trail->Ended() == PageTrail::End::Capped) {
+                    PageFailed(index, "章节超过网站版式允许的 " + std::to_string(part.pageCap) + " 页", true);
+                } else {
+                    Complete(index);
                 }
             } else {
                 Complete(index);

@@ -15,6 +15,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace MIYXMLHTTP {
@@ -132,6 +133,7 @@ private:
     std::size_t mergedDoubles_ = 0;
     std::size_t latestBlock_ = 0;
     bool runsBackwards_ = false;
+    std::unordered_set<std::u16string> listed_; // the chapters' addresses without fragment: where a chapter ends
     DownloadOptions options_;
     Module1::BlockPhrases noPhrases_;
     Module1::KeptChapters kept_; // the chapters kept as good: their lengths and texts

@@ -57,12 +57,13 @@ bool ReadFurtherIndexPages(const FetchedPage& first, const PageLayout& layout, c
 }
 
 std::optional<std::u16string> ReadWholeChapter(const FetchedPage& first, std::u16string_view chapterTitle,
-                                               std::span<const PageLayout> layouts, const PageFetch& fetch) {
+                                               std::span<const PageLayout> layouts, const PageFetch& fetch,
+                                               PageTrail::ListedChapter listed) {
     Sites::ChapterReading reading(first.text, chapterTitle, layouts, first.address);
     if (reading.Layout() == nullptr) {
         return std::u16string();
     }
-    PageTrail trail(first.address, reading.Layout()->chapterPageCap);
+    PageTrail trail(first.address, reading.Layout()->chapterPageCap, std::move(listed));
     while (const std::optional<std::u16string> next = trail.Next(reading.NextPage())) {
         const std::string where = "本章第 " + std::to_string(trail.Pages()) + " 页（" + ToUtf8(*next) + "）";
         std::optional<FetchedPage> page;
@@ -81,7 +82,7 @@ std::optional<std::u16string> ReadWholeChapter(const FetchedPage& first, std::u1
                               "里没有找到正文，整章没有显示。这一页可能出错了，或者站点规则里的章节标记已经不合适。");
         }
     }
-    if (trail.Capped()) {
+    if (trail.Ended() == PageTrail::End::Capped) {
         throw Failure(FailureNumber::ChapterPagesOverCap,
                       "本章超过 " + std::to_string(reading.Layout()->chapterPageCap) +
                           " 页，已停止读取，整章没有显示。如果确实有这么多页，请在站点规则的 caps 里调高 "

@@ -29,22 +29,36 @@ std::u16string WithoutFragment(std::u16string_view address) {
 
 } // namespace
 
-PageTrail::PageTrail(std::u16string_view firstAddress, int32_t cap) : current_(firstAddress), cap_(cap) {
+PageTrail::PageTrail(std::u16string_view firstAddress, int32_t cap, ListedChapter listed)
+    : current_(firstAddress), cap_(cap), listed_(std::move(listed)) {
     seen_.insert(WithoutFragment(firstAddress));
+}
+
+std::optional<std::u16string> PageTrail::Stop(End why) {
+    ended_ = why;
+    return std::nullopt;
 }
 
 std::optional<std::u16string> PageTrail::Next(std::u16string_view written) {
     if (written.empty()) {
-        return std::nullopt;
+        return Stop(End::LastPage);
     }
     std::u16string next = ResolveAddress(current_, written);
-    if (!IsWebAddress(next) || !seen_.insert(WithoutFragment(next)).second) {
-        return std::nullopt;
+    if (!IsWebAddress(next)) {
+        return Stop(End::LastPage);
+    }
+    std::u16string page = WithoutFragment(next);
+    if (seen_.contains(page)) {
+        return Stop(End::LastPage);
+    }
+    // Before the cap: a chapter that ends in a link to the next one is complete, however many pages it had.
+    if (listed_ && listed_(page)) {
+        return Stop(End::ListedChapter);
     }
     if (pages_ >= cap_) {
-        capped_ = true;
-        return std::nullopt;
+        return Stop(End::Capped);
     }
+    seen_.insert(std::move(page));
     ++pages_;
     current_ = next;
     return next;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -8,28 +9,43 @@
 
 namespace MIYXMLHTTP {
 
-// The pages of one index or one chapter, followed from the first one: never the same address twice,
-// never outside http and https, never more pages than the cap.
+// The one follower of next pages, for an index and for a chapter, in reading and in downloads: given
+// what the page read last writes as its next page, it says which page comes next, or why the trail
+// ends there. Never the same address twice, never outside http and https, never a chapter of the
+// book's list (a chapter's "next page" that is another chapter is its link to that chapter, so the
+// chapter is complete), never more pages than the cap.
 class PageTrail {
 public:
-    PageTrail(std::u16string_view firstAddress, int32_t cap);
+    // Whether an absolute address, without its fragment, is a chapter of the book's list.
+    using ListedChapter = std::function<bool(std::u16string_view address)>;
 
-    // The next page to fetch: `written` (as the page read last writes it) resolved against that page's
-    // address. Nothing when the trail ends here: nothing written, not a web address, an address already
-    // read, or the cap reached (Capped() tells that one apart).
+    enum class End {
+        None,          // the trail goes on
+        LastPage,      // nothing written, not a web address, or an address already read: complete
+        ListedChapter, // the next page is a chapter of the list: complete
+        Capped,        // there would be more pages than the cap allows
+    };
+
+    PageTrail(std::u16string_view firstAddress, int32_t cap, ListedChapter listed = {});
+
+    // The next page to fetch: `written` resolved against the address of the page read last. Nothing
+    // when the trail ends here, and Ended() says why.
     std::optional<std::u16string> Next(std::u16string_view written);
     // The page just fetched was finally read from this address (after redirects).
     void Arrived(std::u16string_view finalAddress);
 
-    bool Capped() const noexcept { return capped_; }
+    End Ended() const noexcept { return ended_; }
     int32_t Pages() const noexcept { return pages_; }
 
 private:
+    std::optional<std::u16string> Stop(End why);
+
     std::u16string current_;
     std::set<std::u16string> seen_;
     int32_t cap_;
+    ListedChapter listed_;
     int32_t pages_ = 1;
-    bool capped_ = false;
+    End ended_ = End::None;
 };
 
 } // namespace MIYXMLHTTP

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 using MIYXMLHTTP::ResolveAddress;
+using MIYXMLHTTP::ResolvesTo;
 
 namespace {
 
@@ -40,5 +41,19 @@ INSTANTIATE_TEST_SUITE_P(Addresses, AddressHost,
                                          HostCase{"atInThePathIsNoUser", u"http://book.example/a@b:1", "book.example",
                                                   ""}),
                          [](const testing::TestParamInfo<HostCase>& row) { return std::string(row.param.name); });
+
+// The quick refusal must never refuse an address that does resolve to the page.
+TEST(ResolvesTo, AgreesWithResolvingForEveryFormOfAChapterAddress) {
+    const std::u16string index = u"http://book.example/showchapter/91736.html";
+    for (const std::u16string_view written :
+         {u"/showchapter/2.html", u"2.html", u"./2.html", u"../showchapter/2.html", u"2.html#top",
+          u"http://book.example/showchapter/2.html", u"//book.example/showchapter/2.html", u"x/../2.html"}) {
+        EXPECT_TRUE(ResolvesTo(index, written, u"http://book.example/showchapter/2.html")) << U8(written);
+    }
+    EXPECT_TRUE(ResolvesTo(index, u"../c/", u"http://book.example/c/"));
+    for (const std::u16string_view written : {u"3.html", u"/other/2.html", u"12.html", u"2.html?p=2", u""}) {
+        EXPECT_FALSE(ResolvesTo(index, written, u"http://book.example/showchapter/2.html")) << U8(written);
+    }
+}
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "sites/layout_file.h"
 #include "sites/site_layouts.h"
 #include "tests/book_site.h"
+#include "tests/next_chapter_site.h"
 #include "tests/sample/sample_pages.h"
 #include "window/download/book_download_job.h"
 #include "window/download/book_downloads.h"
@@ -994,6 +995,30 @@ TEST(BookDownloadStart, catalogueTitleNamesTheBookAndNothingIsOfferedBeforeAList
     EXPECT_EQ(NewestJob(BookDownloads::Of(form)), nullptr) << "a cancelled save dialog starts nothing";
 }
 
+// Saves the book the window lists as a reader does, by Ctrl+S and the file chosen, four transfers at
+// once and no pacing; true once the book is written.
+testing::AssertionResult SaveListedBook(Form1& form, const QString& target, const QString& proposedTitle) {
+    BookDownloads& downloads = BookDownloads::Of(form);
+    downloads.options.limits = {4, 0, 0};
+    downloads.chooseFile = [&](QWidget*, const BookFileChoice& proposal) -> std::optional<BookFileChoice> {
+        EXPECT_EQ(proposal.title, proposedTitle);
+        BookFileChoice choice = proposal;
+        choice.path = target;
+        return choice;
+    };
+    QStringList messages;
+    downloads.showMessage = [&](QWidget*, const QString& text) { messages.append(text); };
+    form.activateWindow();
+    if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; })) {
+        return testing::AssertionFailure() << "the window never became active";
+    }
+    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    if (!QTest::qWaitFor([&] { return NewestJob(downloads) != nullptr && NewestJob(downloads)->Written(); }, 20000)) {
+        return testing::AssertionFailure() << messages.join(QLatin1Char('\n')).toStdString();
+    }
+    return testing::AssertionSuccess();
+}
+
 // The third site of the sample, read by the layout file that ships with the reader: its chapters go on
 // over a second page, which the download follows through the layout's chapterNextPage.
 TEST(ShippedLayoutBook, everyChapterIsDownloadedWithItsSecondPage) {
@@ -1016,23 +1041,8 @@ TEST(ShippedLayoutBook, everyChapterIsDownloadedWithItsSecondPage) {
     form.Command2->click();
     ASSERT_EQ(form.List1->count(), SamplePages::DlSiteChapters);
 
-    BookDownloads& downloads = BookDownloads::Of(form);
-    downloads.options.limits = {4, 0, 0};
     const QString target = folder.path() + QStringLiteral("/示例书.txt");
-    downloads.chooseFile = [&](QWidget*, const BookFileChoice& proposal) -> std::optional<BookFileChoice> {
-        EXPECT_EQ(proposal.title, QStringLiteral("示例书"));
-        BookFileChoice choice = proposal;
-        choice.path = target;
-        return choice;
-    };
-    QStringList messages;
-    downloads.showMessage = [&](QWidget*, const QString& text) { messages.append(text); };
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
-    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return NewestJob(downloads) != nullptr && NewestJob(downloads)->Written(); }, 20000))
-        << messages.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(SaveListedBook(form, target, QStringLiteral("示例书")));
 
     const std::string book = ReadAll(target);
     for (const int chapter : {1, 13, SamplePages::DlSiteChapters}) {
@@ -1044,6 +1054,27 @@ TEST(ShippedLayoutBook, everyChapterIsDownloadedWithItsSecondPage) {
     EXPECT_EQ(book.find(SamplePages::DlSiteAdvert), std::string::npos);
     EXPECT_EQ(book.find("下一页"), std::string::npos);
     EXPECT_EQ(server.RequestsFor("/book/dl/13_2.html"), 1);
+}
+
+// A download follows a chapter's next pages with the same follower as reading: the 下一章 link that the
+// layout's markers also match ends the chapter, complete, and fetches no other chapter's page for it.
+TEST(NextChapterTrap, aDownloadEndsEachChapterWhereItsNextPageIsAnotherChapter) {
+    NextChapterSite site;
+    QTemporaryDir folder;
+    WindowHarness harness;
+    Form1& form = site.Open(harness);
+    ASSERT_EQ(form.List1->count(), 3);
+
+    const QString target = folder.path() + QStringLiteral("/连环书.txt");
+    ASSERT_TRUE(SaveListedBook(form, target, QStringLiteral("连环书")));
+    EXPECT_EQ(NewestJob(BookDownloads::Of(form))->Download().Counts().failed, 0);
+    EXPECT_EQ(ReadAll(target), "连环书\n\n"
+                               "第一章\n\n　　第一章上半\n　　第一章下半\n\n"
+                               "第二章\n\n　　第二章全文\n\n"
+                               "第三章\n\n　　第三章全文\n");
+    for (const char* path : {"/trap/1.html", "/trap/1_2.html", "/trap/2.html", "/trap/3.html"}) {
+        EXPECT_EQ(site.server.RequestsFor(path), 1) << path;
+    }
 }
 
 } // namespace

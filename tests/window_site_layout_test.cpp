@@ -1,4 +1,5 @@
 #include "sites/site_layouts.h"
+#include "tests/next_chapter_site.h"
 #include "tests/sample/sample_pages.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/window_harness.h"
@@ -188,6 +189,39 @@ TEST_F(ThirdSite, ANewerChapterOpenWinsWhileALaterChapterPageLoads) {
 }
 
 // The window's side of layout files: where they go, and one message for every fault of a start-up.
+// A chapter's "next page" that is another chapter of the list, the next one or any other, is the link to
+// that chapter: the chapter ends there, complete. With these markers the reader once followed 下一章
+// through the whole book up to the page cap.
+TEST(NextChapterTrap, AChapterEndsWhereItsNextPageIsAnotherChapterOfTheList) {
+    NextChapterSite site;
+    WindowHarness harness;
+    Form1& form = site.Open(harness);
+    ASSERT_EQ(form.List1->count(), 3);
+    const struct {
+        int row;
+        const char* text;
+        const char* fetchedOnce; // this read's pages; nothing else is fetched
+    } reads[] = {
+        {0, "\n第一章\n第一章上半\n第一章下半", "/trap/1.html /trap/1_2.html"}, // its last page links the next chapter
+        {1, "\n第二章\n第二章全文", "/trap/2.html"},                            // by an address written otherwise
+        {2, "\n第三章\n第三章全文", "/trap/3.html"},                            // back to the first chapter
+    };
+    std::size_t before = site.server.Paths().size();
+    for (const auto& read : reads) {
+        const QModelIndex row = form.List1->model()->index(read.row, 0);
+        QTest::mouseClick(form.List1->viewport(), Qt::LeftButton, {}, form.List1->visualRect(row).center());
+        EXPECT_EQ(form.Text4->toPlainText(), Q(read.text)) << "row " << read.row;
+        const std::vector<std::string> paths = site.server.Paths();
+        std::string fetched;
+        for (std::size_t i = before; i < paths.size(); ++i) {
+            fetched += (fetched.empty() ? "" : " ") + paths[i];
+        }
+        EXPECT_EQ(fetched, read.fetchedOnce) << "row " << read.row;
+        before = paths.size();
+    }
+    EXPECT_TRUE(harness.failures.isEmpty()) << harness.failures.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(LayoutFaults, AreShownInOneMessageNamingTheFolderAndNothingIsShownWithoutThem) {
     const std::vector<std::u16string> faults{u"a.json 第 3 行：甲", u"b.json：index.entryOpen：乙"};
     QStringList shown;

@@ -131,6 +131,10 @@ public:
     std::function<void(const Book&)> bookListed;
     // Runs before the program ends by the exit button, so that what is read is kept.
     std::function<void()> ending;
+    // The absolute address of the chapter in a row of the chapter lists: what the index page wrote,
+    // resolved against the address the index page was finally read from. Reading and downloads both
+    // take a chapter's address from here.
+    std::u16string ChapterAddress(int row) const;
     const ReaderSettings& Settings() const { return settings_; }
     MIYXMLHTTP::TransferEngine& Network() const { return network_; }
 
@@ -180,6 +184,8 @@ private:
     // The page, or nothing once a newer open took over; pump() runs while it loads.
     std::optional<MIYXMLHTTP::FetchedPage> FetchPage(const QString& address, const OpenSequence::Token& open,
                                                      const std::function<void()>& pump);
+    // Whether an absolute address (without fragment) is a chapter of the lists: where a chapter ends.
+    bool ListsChapter(std::u16string_view page) const;
     // The same fetch for the pages an index or a chapter goes on to.
     MIYXMLHTTP::PageFetch FetchPageAt(const OpenSequence::Token& open, std::function<void()> pump);
     // The same fetch for a chapter's pages, where an HTTP error status is a failure.

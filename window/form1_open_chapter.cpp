@@ -21,6 +21,23 @@ std::u16string_view ChapterBody(std::u16string_view text, std::u16string_view ti
 
 } // namespace
 
+std::u16string Form1::ChapterAddress(int row) const {
+    // A relative chapter address means nothing on its own: it belongs to the index page's address.
+    return MIYXMLHTTP::ResolveAddress(TextView(indexAddress_), TextView(List2->text(row)));
+}
+
+bool Form1::ListsChapter(std::u16string_view page) const {
+    for (int row = 0; row < List2->count(); ++row) {
+        const QStringView written = List2->view(row);
+        if (MIYXMLHTTP::ResolvesTo(TextView(indexAddress_),
+                                   std::u16string_view(written.utf16(), static_cast<std::size_t>(written.size())),
+                                   page)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A chapter that cannot be fetched now but was kept before: the failure is shown as ever, then the
 // kept text under a line that says what it is.
 bool Form1::ShowKeptCopy(const Failure& failure, const OpenSequence::Token& open) {
@@ -72,20 +89,21 @@ void Form1::List1_Click() {
 
 void Form1::ReadSelectedChapter(const OpenSequence::Token& open) {
     Label3->SetCaption(QStringLiteral("本文章节内容标题：正在加载请稍候。。。"));
-    // A relative chapter address means nothing on its own: it belongs to the index page's address.
-    const QString address =
-        ToQString(MIYXMLHTTP::ResolveAddress(TextView(indexAddress_), TextView(EntryAt(List2, SelectedIndex(List1)))));
+    const QString address = ToQString(ChapterAddress(SelectedIndex(List1)));
     Text5->setText(address);
     const std::optional<MIYXMLHTTP::FetchedPage> page = FetchChapterPage(address, open, seams_.pumpEvents);
     if (!page) {
         return;
     }
     const QString title = EntryAt(List1, SelectedIndex(List1));
-    // A chapter over several pages is shown whole or not at all.
+    // A chapter over several pages is shown whole or not at all; it ends where its next page is another
+    // chapter of the list.
     const std::optional<std::u16string> text = MIYXMLHTTP::ReadWholeChapter(
-        *page, ToText(title), settings_.layouts, [this, &open](const std::u16string& next) {
+        *page, ToText(title), settings_.layouts,
+        [this, &open](const std::u16string& next) {
             return FetchChapterPage(ToQString(next), open, seams_.pumpEvents);
-        });
+        },
+        [this](std::u16string_view next) { return ListsChapter(next); });
     if (!text) {
         return;
     }

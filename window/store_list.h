@@ -23,6 +23,8 @@ public:
     int count() const { return static_cast<int>(entries_.size()); }
     // Empty text for a number that names no entry.
     QString text(int index) const { return entries_.Text(index); }
+    // The same without a copy, valid until the list changes.
+    QStringView view(int index) const { return entries_.At(index); }
 
 private:
     TextColumn entries_;

@@ -1,6 +1,5 @@
 #include "window/download/book_downloads.h"
 
-#include "retrieval/address.h"
 #include "sites/layout_chapter.h"
 #include "sites/site_policy.h"
 #include "window/download/book_download_job.h"
@@ -90,8 +89,7 @@ void BookDownloads::DownloadListedBook() {
     const int count = std::min(form_.List1->count(), form_.List2->count());
     chapters.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        chapters.push_back({form_.List1->text(i).toStdU16String(),
-                            MIYXMLHTTP::ResolveAddress(indexAddress, form_.List2->text(i).toStdU16String())});
+        chapters.push_back({form_.List1->text(i).toStdU16String(), form_.ChapterAddress(i)});
     }
     auto* job = new BookDownloadJob(network_, ReaderShelf::Of(form_).Store(), indexAddress, std::move(chapters),
                                     *choice, options, pageRule, showMessage, &form_, this);
