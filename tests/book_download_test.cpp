@@ -1068,10 +1068,9 @@ TEST(NextChapterTrap, aDownloadEndsEachChapterWhereItsNextPageIsAnotherChapter) 
     const QString target = folder.path() + QStringLiteral("/连环书.txt");
     ASSERT_TRUE(SaveListedBook(form, target, QStringLiteral("连环书")));
     EXPECT_EQ(NewestJob(BookDownloads::Of(form))->Download().Counts().failed, 0);
-    EXPECT_EQ(ReadAll(target), "连环书\n\n"
-                               "第一章\n\n　　第一章上半\n　　第一章下半\n\n"
-                               "第二章\n\n　　第二章全文\n\n"
-                               "第三章\n\n　　第三章全文\n");
+    const auto paragraph = [](const char* part) { return "　　" + NextChapterSite::Text(part) + "\n"; };
+    EXPECT_EQ(ReadAll(target), "连环书\n\n第一章\n\n" + paragraph("第一章上半") + paragraph("第一章下半") +
+                                   "\n第二章\n\n" + paragraph("第二章全文") + "\n第三章\n\n" + paragraph("第三章全文"));
     for (const char* path : {"/trap/1.html", "/trap/1_2.html", "/trap/2.html", "/trap/3.html"}) {
         EXPECT_EQ(site.server.RequestsFor(path), 1) << path;
     }

@@ -12,6 +12,15 @@
 struct NextChapterSite {
     LoopbackServer server;
 
+    // A page's text, long enough to be taken for a real chapter's.
+    static std::string Text(const std::string& name) {
+        std::string text = name;
+        for (int i = 0; i < 12; ++i) {
+            text += "山风穿过竹林，他握紧了长剑。";
+        }
+        return text;
+    }
+
     NextChapterSite() {
         static const auto page = [](const std::string& text, const std::string& next, const std::string& label) {
             return "<html><head><meta charset=\"utf-8\"></head><body><div id=\"content\">" + text +
@@ -22,12 +31,12 @@ struct NextChapterSite {
                      "<dd><a href=\"1.html\">第一章</a></dd><dd><a href=\"2.html\">第二章</a></dd>"
                      "<dd><a href=\"/trap/3.html\">第三章</a></dd></dl></div></body></html>",
                      "text/html");
-        server.Serve("/trap/1.html", page("第一章上半", "1_2.html", "下一页"), "text/html");
-        server.Serve("/trap/1_2.html", page("第一章下半", "2.html", "下一章"), "text/html");
-        server.Serve("/trap/2.html", page("第二章全文", "/trap/3.html#top", "下一章"), "text/html");
+        server.Serve("/trap/1.html", page(Text("第一章上半"), "1_2.html", "下一页"), "text/html");
+        server.Serve("/trap/1_2.html", page(Text("第一章下半"), "2.html", "下一章"), "text/html");
+        server.Serve("/trap/2.html", page(Text("第二章全文"), "/trap/3.html#top", "下一章"), "text/html");
         // Back to the first chapter, by its absolute address.
         server.server.Get("/trap/3.html", [this](const httplib::Request&, httplib::Response& response) {
-            response.set_content(page("第三章全文", server.Url("/trap/1.html"), "下一章"), "text/html");
+            response.set_content(page(Text("第三章全文"), server.Url("/trap/1.html"), "下一章"), "text/html");
         });
         server.Start();
     }

@@ -197,20 +197,29 @@ TEST(NextChapterTrap, AChapterEndsWhereItsNextPageIsAnotherChapterOfTheList) {
     WindowHarness harness;
     Form1& form = site.Open(harness);
     ASSERT_EQ(form.List1->count(), 3);
+    // The title line, then each page's text on a line of its own.
+    const auto text = [](const char* title, std::initializer_list<const char*> pages) {
+        std::string shown = std::string("\n") + title;
+        for (const char* page : pages) {
+            shown += "\n" + NextChapterSite::Text(page);
+        }
+        return Q(shown);
+    };
     const struct {
         int row;
-        const char* text;
+        QString text;
         const char* fetchedOnce; // this read's pages; nothing else is fetched
     } reads[] = {
-        {0, "\n第一章\n第一章上半\n第一章下半", "/trap/1.html /trap/1_2.html"}, // its last page links the next chapter
-        {1, "\n第二章\n第二章全文", "/trap/2.html"},                            // by an address written otherwise
-        {2, "\n第三章\n第三章全文", "/trap/3.html"},                            // back to the first chapter
+        {0, text("第一章", {"第一章上半", "第一章下半"}),
+         "/trap/1.html /trap/1_2.html"},                     // its last page links the next chapter
+        {1, text("第二章", {"第二章全文"}), "/trap/2.html"}, // by an address written otherwise
+        {2, text("第三章", {"第三章全文"}), "/trap/3.html"}, // back to the first chapter
     };
     std::size_t before = site.server.Paths().size();
     for (const auto& read : reads) {
         const QModelIndex row = form.List1->model()->index(read.row, 0);
         QTest::mouseClick(form.List1->viewport(), Qt::LeftButton, {}, form.List1->visualRect(row).center());
-        EXPECT_EQ(form.Text4->toPlainText(), Q(read.text)) << "row " << read.row;
+        EXPECT_EQ(form.Text4->toPlainText(), read.text) << "row " << read.row;
         const std::vector<std::string> paths = site.server.Paths();
         std::string fetched;
         for (std::size_t i = before; i < paths.size(); ++i) {
