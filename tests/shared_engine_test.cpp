@@ -9,8 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
+#include <map>
 
 using namespace MIYXMLHTTP;
 
@@ -57,6 +56,28 @@ TEST(SharedEngine, AFetchNestedInAnotherFetchsPumpCarriesTheOuterTransferToItsEn
     EXPECT_EQ(engine.Running(), 0u);
 }
 
+// The chapters a download keeps, held here.
+class KeptInMemory : public ChapterCache {
+public:
+    void Prepare() const override {}
+    bool Has(int32_t position, std::string_view) const override { return kept_.contains(position); }
+    std::optional<std::string_view> Read(int32_t position, std::string_view, std::string& buffer,
+                                         std::string*) const override {
+        if (!kept_.contains(position)) {
+            return std::nullopt;
+        }
+        buffer = kept_.at(position);
+        return buffer;
+    }
+    void Store(int32_t position, std::string_view, std::string_view paragraphs, std::string_view) const override {
+        kept_[position] = paragraphs;
+    }
+    void Empty() const override { kept_.clear(); }
+
+private:
+    mutable std::map<int32_t, std::string> kept_;
+};
+
 // No event loop here: only the fetch's waits drive the engine, so the download moves on in them alone.
 TEST(SharedEngine, ADownloadOnTheEngineMovesOnWhileAFetchWaits) {
     BookSite site;
@@ -67,10 +88,7 @@ TEST(SharedEngine, ADownloadOnTheEngineMovesOnWhileAFetchWaits) {
     }
     Latch& pageAnswer = site.server.ServeHeld("/page", "<p>page</p>");
     site.server.Start();
-    char folder[] = "/tmp/shared-engine-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const ChapterCache cache(folder, site.server.Url("/index.html"));
-    cache.Prepare();
+    const KeptInMemory cache;
     std::vector<BookChapter> chapters;
     for (const BookSite::Chapter& chapter : site.chapters) {
         chapters.push_back({U16(chapter.title), site.server.Address(chapter.href)});
@@ -87,7 +105,6 @@ TEST(SharedEngine, ADownloadOnTheEngineMovesOnWhileAFetchWaits) {
     EXPECT_EQ(page->text, u"<p>page</p>");
     EXPECT_EQ(download.Counts().done, 3) << "the download stood still while the fetch waited: "
                                          << download.CacheFailure();
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace
