@@ -36,11 +36,14 @@ std::optional<FetchedPage> FetchPageText(TransferEngine& engine, std::u16string_
     const std::string asked = checked.Text();
     std::optional<TransferResult> result;
     const Request request(engine, std::move(checked), result);
-    // At most 10 ms asleep in the engine's wait, which also moves every other transfer of the engine on,
-    // then the window's events, and the next look. A fetch nested in the pump waits on the same engine,
-    // so this one goes on meanwhile too.
-    while (!result) {
+    // Each look is the engine's wait of at most 10 ms, which also moves every other transfer of the engine
+    // on; the first comes straight after the send. Between two looks the window handles its events. A
+    // fetch nested in the pump waits on the same engine, so this one goes on meanwhile too.
+    for (;;) {
         engine.Wait(LookEvery);
+        if (result) {
+            break;
+        }
         if (pump && !pump()) {
             return std::nullopt;
         }
