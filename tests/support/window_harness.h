@@ -66,8 +66,8 @@ struct WindowHarness {
         }
         form.reset();
         network = std::make_unique<TransferLoop>(settings.fetch);
-        form = MakeReaderWindow(std::move(settings), network->Engine(), {shelfFile, shelfFile.parent_path() / "old-cache"},
-                                seams);
+        form = MakeReaderWindow(std::move(settings), network->Engine(),
+                                {shelfFile, shelfFile.parent_path() / "old-cache"}, seams);
         ReaderShelf::Of(*form).showMessage = [this](QWidget*, const QString& text) { shelfMessages.append(text); };
         return *form;
     }
