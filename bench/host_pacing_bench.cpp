@@ -9,7 +9,7 @@
 #include "retrieval/book_download.h"
 #include "retrieval/utf.h"
 #include "tests/book_site.h"
-#include "window/download/transfer_loop.h"
+#include "window/transfer_loop.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

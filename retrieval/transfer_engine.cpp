@@ -95,8 +95,7 @@ struct TransferEngine::Transfer {
     }
 };
 
-TransferEngine::TransferEngine(TransferEventLoop& loop, FetchOptions options)
-    : TransferEngine(std::move(options)) {
+TransferEngine::TransferEngine(TransferEventLoop& loop, FetchOptions options) : TransferEngine(std::move(options)) {
     loop_ = &loop;
 }
 
