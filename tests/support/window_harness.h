@@ -31,7 +31,7 @@ struct WindowHarness {
     // The window's shelf file: in a folder of the harness's own unless a test names one before Make.
     std::filesystem::path shelfFile;
     QTemporaryDir shelfFolder;
-    QVariantMap keptSettings; // what the window kept for the next run, by key
+    QVariantMap keptSettings;              // what the window kept for the next run, by key
     std::unique_ptr<TransferLoop> network; // outlives the window, as at start-up
     std::unique_ptr<Form1> form;
 
