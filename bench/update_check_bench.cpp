@@ -6,7 +6,7 @@
 #include "shelf/update_check.h"
 #include "sites/layout_file.h"
 #include "tests/support/index_site.h"
-#include "window/download/transfer_loop.h"
+#include "window/transfer_loop.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

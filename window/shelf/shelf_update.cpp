@@ -2,7 +2,6 @@
 
 #include "parsing/failure.h"
 #include "sites/site_policy.h"
-#include "window/download/transfer_loop.h"
 #include "window/form1.h"
 #include "window/shelf/reader_shelf.h"
 
@@ -18,8 +17,7 @@ ShelfUpdate::ShelfUpdate(Form1& form, ReaderShelf& shelf) : QObject(&form), form
 }
 
 ShelfUpdate::~ShelfUpdate() {
-    check_.reset(); // before the loop its transfers run on
-    delete loop_;
+    check_.reset(); // while the engine its transfers run on is still there
 }
 
 ShelfUpdate& ShelfUpdate::Of(Form1& form) {
@@ -30,16 +28,13 @@ void ShelfUpdate::CheckAll() {
     if (Running()) {
         return;
     }
-    if (loop_ == nullptr) {
-        loop_ = new TransferLoop(form_.Settings().fetch, this);
-    }
     Shelf::UpdateCheckOptions options;
     const std::vector<Sites::PageLayout>& layouts = form_.Settings().layouts;
     options.sitePolicy = [&layouts](std::u16string_view address) { return Sites::PolicyForAddress(layouts, address); };
     options.blockPhrases = form_.Settings().blockPhrases;
     check_.reset();
     try {
-        check_ = std::make_unique<Shelf::UpdateCheck>(shelf_.Store(), loop_->Engine(), layouts, options);
+        check_ = std::make_unique<Shelf::UpdateCheck>(shelf_.Store(), form_.Network(), layouts, options);
     } catch (const Failure&) {
         return; // the shelf said once why it cannot be read
     }

@@ -9,7 +9,6 @@
 
 class Form1;
 class ReaderShelf;
-class TransferLoop;
 
 // The shelf's check for new chapters in the reader's window: F5, the 书架 tab's "检查更新" (CheckAll)
 // and, once the window is up, the check at start-up when the last one is more than an hour old and the
@@ -42,6 +41,5 @@ signals:
 private:
     Form1& form_;
     ReaderShelf& shelf_;
-    TransferLoop* loop_ = nullptr;
     std::unique_ptr<Shelf::UpdateCheck> check_;
 };
