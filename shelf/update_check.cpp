@@ -64,19 +64,15 @@ struct UpdateCheck::Job {
     std::u16string chapterText;
     std::u16string chapterPageTitle;
     int32_t chapterPages = 0;
-    TransferEngine::Id transfer = 0; // a job has one request out at a time
-    TransferEngine::Id wake = 0;     // or one waiting to be asked again
+    TransferEngine::Id transfer = 0;     // a job has one request out at a time
+    TransferEngine::Id wake = 0;         // or one waiting to be asked again
+    MIYXMLHTTP::HostPacing::Id line = 0; // the host line its transfer counts on
 };
 
 struct UpdateCheck::Host {
-    std::string name; // host and port
-    int connections = 2;
-    int pauseMinMs = 0;
-    int pauseMaxMs = 0;
+    std::string name;    // host and port
     std::string charset; // from the site's layout; empty: detected page by page
-    int active = 0;
-    TransferEngine::Clock::time_point nextStart{};
-    TransferEngine::Id wake = 0;
+    MIYXMLHTTP::HostPacing::Id line = 0;
     std::deque<Request> queue;
 };
 
@@ -85,7 +81,17 @@ UpdateCheck::UpdateCheck(Store& store, TransferEngine& engine, std::span<const S
     : store_(store), engine_(engine), layouts_(layouts), options_(std::move(options)),
       chapterRule_(Sites::LayoutChapterPages(layouts)) {}
 
-UpdateCheck::~UpdateCheck() { Cancel(); }
+UpdateCheck::~UpdateCheck() {
+    Cancel();
+    LeaveHosts();
+}
+
+void UpdateCheck::LeaveHosts() {
+    for (const std::unique_ptr<Host>& host : hosts_) {
+        engine_.Pacing().Leave(host->line);
+    }
+    hosts_.clear();
+}
 
 int32_t UpdateCheck::Requests() const {
     int32_t requests = 0;
@@ -99,7 +105,7 @@ void UpdateCheck::Start() {
     Cancel();
     books_.clear();
     jobs_.clear();
-    hosts_.clear();
+    LeaveHosts();
     done_ = 0;
     running_ = true;
     const std::vector<ShelfBook> shelf = store_.Books();
@@ -130,17 +136,17 @@ void UpdateCheck::Start() {
 
 void UpdateCheck::Cancel() {
     for (const std::unique_ptr<Job>& job : jobs_) {
-        if (job) {
+        if (job && job->transfer != 0) {
             engine_.Cancel(job->transfer);
+            engine_.Pacing().Abandoned(job->line);
+        }
+        if (job) {
             engine_.CancelWake(job->wake);
             job->transfer = job->wake = 0;
         }
     }
     for (const std::unique_ptr<Host>& host : hosts_) {
-        engine_.CancelWake(host->wake);
-        host->wake = 0;
         host->queue.clear();
-        host->active = 0;
     }
     running_ = false;
 }
@@ -156,21 +162,28 @@ UpdateCheck::Host& UpdateCheck::HostFor(const std::string& address) {
     }
     auto host = std::make_unique<Host>();
     host->name = name;
-    host->connections = options_.connections;
-    host->pauseMinMs = options_.pauseMinMs;
-    host->pauseMaxMs = options_.pauseMaxMs;
+    MIYXMLHTTP::HostLimits limits{options_.connections, options_.pauseMinMs, options_.pauseMaxMs};
     if (options_.sitePolicy) {
         const Sites::SitePolicy site = options_.sitePolicy(FromUtf8(address));
         host->charset = site.charset;
         if (site.download.connections) {
-            host->connections = std::max(1, *site.download.connections);
+            limits.connections = std::max(1, *site.download.connections);
         }
         if (site.download.gapMs) {
-            host->pauseMinMs = site.download.gapMs->first;
-            host->pauseMaxMs = site.download.gapMs->second;
+            limits.pacingMinMs = site.download.gapMs->first;
+            limits.pacingMaxMs = std::max(site.download.gapMs->first, site.download.gapMs->second);
         }
     }
-    return *hosts_.emplace_back(std::move(host));
+    Host& joined = *hosts_.emplace_back(std::move(host));
+    // The host's pace is shared with whatever else fetches from it, a download among them.
+    joined.line = engine_.Pacing().Join(name, limits,
+                                        {[this, &joined] { return running_ && !joined.queue.empty(); },
+                                         [this, &joined] {
+                                             Request request = std::move(joined.queue.front());
+                                             joined.queue.pop_front();
+                                             Send(joined, std::move(request));
+                                         }});
+    return joined;
 }
 
 void UpdateCheck::Enqueue(Request request, bool first) {
@@ -190,25 +203,7 @@ void UpdateCheck::Enqueue(Request request, bool first) {
     Pump(*host);
 }
 
-void UpdateCheck::Pump(Host& host) {
-    while (running_ && !host.queue.empty() && host.active < host.connections) {
-        const TransferEngine::Clock::time_point now = TransferEngine::Clock::now();
-        if (now < host.nextStart) {
-            if (host.wake == 0) {
-                host.wake = engine_.After(std::chrono::ceil<milliseconds>(host.nextStart - now), [this, &host] {
-                    host.wake = 0;
-                    Pump(host);
-                });
-            }
-            return;
-        }
-        Request request = std::move(host.queue.front());
-        host.queue.pop_front();
-        std::uniform_int_distribution<int> pause(host.pauseMinMs, std::max(host.pauseMinMs, host.pauseMaxMs));
-        host.nextStart = now + milliseconds(pause(random_));
-        Send(host, std::move(request));
-    }
-}
+void UpdateCheck::Pump(Host& host) { engine_.Pacing().Wants(host.line); }
 
 void UpdateCheck::Send(Host& host, Request request) {
     const std::size_t j = request.job;
@@ -220,7 +215,7 @@ void UpdateCheck::Send(Host& host, Request request) {
         }
     }
     ++check.requests;
-    ++host.active;
+    jobs_[j]->line = host.line;
     const std::string address = request.address;
     const MIYXMLHTTP::PageValidators validators = request.validators;
     try {
@@ -229,7 +224,10 @@ void UpdateCheck::Send(Host& host, Request request) {
             [this, &host, request = std::move(request)](TransferResult& result) mutable {
                 const std::size_t j = request.job;
                 jobs_[j]->transfer = 0;
-                --host.active;
+                const std::string address = request.address;
+                const long status = result.code == CURLE_OK ? result.status : 0;
+                const milliseconds asked = MIYXMLHTTP::RetryAfterDelay(result.retryAfter, std::time(nullptr))
+                                               .value_or(std::chrono::seconds(0));
                 try {
                     Answered(host, std::move(request), result);
                 } catch (const Failure& failure) {
@@ -237,11 +235,11 @@ void UpdateCheck::Send(Host& host, Request request) {
                         Finish(j, CheckState::Unreadable, failure.description());
                     }
                 }
-                Pump(host);
+                engine_.Pacing().Answered(host.line, address, status, asked);
             },
             validators);
     } catch (const Failure& failure) {
-        --host.active;
+        engine_.Pacing().Abandoned(host.line);
         if (jobs_[j]->phase == Job::Phase::Suspects) {
             ++jobs_[j]->suspect;
             NextSuspect(j);
@@ -269,9 +267,7 @@ void UpdateCheck::Answered(Host& host, Request request, TransferResult& result) 
         if (asked > milliseconds(options_.longestWaitMs)) {
             reason += "，要求 " + std::to_string(asked.count() / 1000) + " 秒后再试";
         } else {
-            // Every book of the host waits as long as it asked, and the rest of the check asks less at once.
-            host.nextStart = std::max(host.nextStart, TransferEngine::Clock::now() + asked);
-            host.connections = std::max(1, host.connections / 2);
+            // The host's pace holds every request to it for as long as it asked, and slows it down.
             if (request.attempts < options_.retries) {
                 Retry(std::move(request), std::max(asked, milliseconds(options_.retryBaseMs << request.attempts)));
                 return;

@@ -12,7 +12,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -49,8 +48,9 @@ struct BookCheck {
     std::string reason;         // why the index could not be read, for Unreadable
 };
 
-// Checks the index of every book on the shelf for new chapters, on the transfer engine's loop, a few
-// requests at a time per host with a jittered pause between them, honouring Retry-After:
+// Checks the index of every book on the shelf for new chapters, on the transfer engine's loop, at the
+// host's pace the engine keeps for every user of it (a few requests at once with a jittered pause
+// between them, slower after a refusal, Retry-After honoured):
 // - a conditional GET with the validators the host gave last time: a 304 is "nothing changed";
 // - of an index over several pages, the last kept page first, then the pages it links to; the first
 //   page again only when the last one no longer reads, so that a grown index costs a request or two;
@@ -97,6 +97,7 @@ private:
     };
 
     Host& HostFor(const std::string& address);
+    void LeaveHosts();
     void Enqueue(Request request, bool first);
     void Pump(Host& host);
     void Send(Host& host, Request request);
@@ -125,7 +126,6 @@ private:
     Module1::ChapterPageRule chapterRule_;
     Module1::BlockPhrases noPhrases_;
     Module1::KeptChapters noneKept_;
-    std::minstd_rand random_{std::random_device{}()};
     Changed changed_;
     Finished finished_;
 };
