@@ -3,6 +3,7 @@
 #include "tests/sample/sample_pages.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/window_harness.h"
+#include "window/shelf/reading_place.h"
 
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -76,7 +77,9 @@ TEST_F(KeptReading, theChapterReadAndThePlaceInItAreKeptAndTheKeptTextReadsWhenT
         ASSERT_TRUE(kept);
         EXPECT_EQ(kept->chapterAddress, server_.Url("/c/2.html"));
         EXPECT_EQ(kept->chapterPosition, 2);
-        EXPECT_EQ(kept->firstCharacter, form.Text4->cursorForPosition(QPoint(0, 0)).position());
+        EXPECT_EQ(kept->firstCharacter,
+                  PlaceOf(form.Text4->toPlainText(), form.Text4->cursorForPosition(QPoint(0, 0)).position()))
+            << "counted in characters other than white space";
         EXPECT_GT(kept->firstCharacter, 0);
         EXPECT_TRUE(harness_->shelfMessages.isEmpty()) << harness_->shelfMessages.join(QLatin1Char('\n')).toStdString();
     }

@@ -34,6 +34,7 @@ void Form1::ConnectHandlers() {
     connect(Label4, &CaptionLabel::clicked, this, &Form1::Label4_Click);
     connect(Label6, &CaptionLabel::clicked, this, &Form1::Label6_Click);
     connect(Label7, &CaptionLabel::clicked, this, &Form1::Label7_Click);
+    connect(Label8, &CaptionLabel::clicked, this, &Form1::Label8_Click);
 }
 
 void Form1::RunHandler(const std::function<void()>& steps, const OpenSequence::Token& open,

@@ -66,9 +66,14 @@ public:
     QFrame* Frame2;        // reading pane frame
     QPlainTextEdit* Text4; // reading pane: the text of the chapter being read
     // Address band.
-    QFrame* Frame7;   // address band at the bottom of the window
-    QLineEdit* Text5; // chapter address: the address of the chapter being read, never on screen
-    QLineEdit* TextA; // page address: the address of the page being shown
+    QFrame* Frame7;         // address band at the bottom of the window
+    QLineEdit* Text5;       // chapter address: the address of the chapter being read, never on screen
+    QLineEdit* TextA;       // page address: the address of the page being shown
+    PressableLabel* Label8; // shelf tab: shows the shelf over both lists; Ctrl+3 presses it
+    ShapeWidget* Shape8;    // shelf tab background
+    // Shelf pane, on the list panes' place, shown only while the shelf tab is pressed.
+    QFrame* Frame8;     // shelf pane
+    QListWidget* List5; // shelf list: the books kept, the most recently read first
     // Store frame, never shown: its lists and counter are stores, not widgets.
     QFrame* Frame3;        // store frame: holds what the reader keeps but never shows
     StoreList* List2;      // chapter addresses: entry i is the address of chapter i of the chapter list
@@ -94,6 +99,7 @@ public:
     void Label4_Click();
     void Label6_Click();
     void Label7_Click();
+    void Label8_Click();
     // Shows a chapter's kept text as an opened chapter shows it: in the pane, with its title in the title
     // line and its address in the address display; a chapter still loading is dropped.
     void ShowKeptChapter(const QString& title, const QString& address, const QString& text);
@@ -107,6 +113,9 @@ public:
         QString layout; // the name of the layout that read the index
     };
     const Book& ListedBook() const { return listedBook_; }
+    // Lists a kept book's chapters as an index open would have, without its page: the chapter list
+    // pane in front, the counter counting them. Whatever was loading is dropped.
+    void ListKeptBook(const Book& book, const QStringList& titles, const QStringList& addresses);
 
     // A chapter shown in the reading pane, as whatever keeps read chapters takes it: its place in the
     // book, its paragraphs and, when they may not be the chapter, why.
@@ -168,6 +177,9 @@ private:
     void StepChapter(int by);
     // Which of the two list panes shows: the catalogue pane, or the chapter-list pane behind it.
     bool CatalogueInFront() const;
+    bool ShelfInFront() const;
+    // Hides the shelf pane, the focus going from its list to the list pane in front.
+    void PutShelfAway();
 
     float WindowWidth() const;
     float WindowHeight() const;

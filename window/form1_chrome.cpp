@@ -60,6 +60,20 @@ void Form1::Label4_Click() {
     }
 }
 
-void Form1::Label6_Click() { Frame5->raise(); }
+void Form1::Label6_Click() {
+    PutShelfAway();
+    Frame5->raise();
+}
 
-void Form1::Label7_Click() { Frame5->lower(); }
+void Form1::Label7_Click() {
+    PutShelfAway();
+    Frame5->lower();
+}
+
+void Form1::Label8_Click() {
+    Frame8->show();
+    Frame8->raise();
+    Label6->AnnounceSelection();
+    Label7->AnnounceSelection();
+    Label8->AnnounceSelection();
+}

@@ -93,10 +93,12 @@ void Form1::BuildControls() {
     BuildStatusBand();
     BuildPaneRow();
     Stack({Frame5, Frame2, Frame4, Frame1, Frame6, Frame7, Frame3});
+    Frame8->raise(); // over both lists whenever it shows
 
     setTabOrder(Text4, List1);
     setTabOrder(List1, List3);
-    setTabOrder(List3, TextA);
+    setTabOrder(List3, List5);
+    setTabOrder(List5, TextA);
     setTabOrder(TextA, Text2);
     setTabOrder(Text2, Command2);
     setTabOrder(Command2, Text5);
@@ -150,6 +152,10 @@ void Form1::BuildPaneRow() {
     List1 = MakeList<ChapterListBox>(Frame4, "List1", {80, 0, 3360, 6510});
 
     Frame2 = MakeFrame(this, "Frame2", {3490, 1920, 11775, 6495});
+    Frame8 = MakeFrame(this, "Frame8", {0, 1920, 3495, 6510});
+    List5 = MakeList(Frame8, "List5", {80, 0, 3360, 6510});
+    Frame8->hide();
+
     Text4 = Place(new QPlainTextEdit(Frame2), "Text4", {0, 0, 11655, 6495});
     Text4->setFont(ReaderFont(10.5, 400));
     Text4->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -167,6 +173,10 @@ void Form1::BuildAddressBand() {
     Text5 = MakeTextBox(Frame7, "Text5", {80, 1800, 3360, 270}, QStringLiteral("< 实际网页地址： >"));
     TextA = MakeTextBox(Frame7, "TextA", {3495, 30, 11400, 270}, QStringLiteral("< 实际网页地址： >"));
     SetColour(TextA, QPalette::Base, Qt::white);
+    // The band's left end lies below the list panes and is otherwise empty.
+    Shape8 = MakeShape(Frame7, "Shape8", {75, 15, 1680, 285}, palette().color(QPalette::Base));
+    Label8 = MakePressable(Frame7, "Label8", QAccessible::PageTab, {120, 60, 1575, 255}, QStringLiteral("书架"));
+    Stack({Label8, Shape8});
 }
 
 void Form1::BuildStoreFrame() {

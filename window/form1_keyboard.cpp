@@ -9,10 +9,12 @@
 void Form1::ConnectKeyboard() {
     Label6->SetShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
     Label7->SetShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
+    Label8->SetShortcut(QKeySequence(Qt::CTRL | Qt::Key_3));
     Label4->SetShortcut(QKeySequence(Qt::Key_F1));
     Label11->SetShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    Label6->SetSelectedWhen([this] { return CatalogueInFront(); });
-    Label7->SetSelectedWhen([this] { return !CatalogueInFront(); });
+    Label6->SetSelectedWhen([this] { return !ShelfInFront() && CatalogueInFront(); });
+    Label7->SetSelectedWhen([this] { return !ShelfInFront() && !CatalogueInFront(); });
+    Label8->SetSelectedWhen([this] { return ShelfInFront(); });
     List1->installEventFilter(this);
     List3->installEventFilter(this);
     Frame5->installEventFilter(this); // every change of which pane shows moves the catalogue pane
@@ -26,6 +28,19 @@ void Form1::ConnectKeyboard() {
 bool Form1::CatalogueInFront() const {
     const QObjectList& stack = children();
     return stack.indexOf(Frame5) > stack.indexOf(Frame4);
+}
+
+bool Form1::ShelfInFront() const { return !Frame8->isHidden(); }
+
+void Form1::PutShelfAway() {
+    const bool shelfFocused = List5->hasFocus();
+    Frame8->hide();
+    if (shelfFocused) {
+        (CatalogueInFront() ? static_cast<QWidget*>(List3) : List1)->setFocus(Qt::OtherFocusReason);
+    }
+    Label6->AnnounceSelection();
+    Label7->AnnounceSelection();
+    Label8->AnnounceSelection();
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
@@ -48,8 +63,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
             Label7_Click();
         }
     } else if (event->type() == QEvent::ZOrderChange && watched == Frame5) {
-        Label6->AnnounceSelection();
-        Label7->AnnounceSelection();
+        PutShelfAway(); // an index open moves the catalogue pane, and shows the chapter list
         // A tab, the Read button or a catalogue pick hid the list that has the focus: the focus
         // goes to the list now shown, or the next keys would work a list nobody sees.
         QWidget* focus = QApplication::focusWidget();

@@ -28,6 +28,9 @@ void Form1::FitPaneRow(float text4Margin) {
     SetTwipsHeight(List3, Twips(Frame2).height - 50);
     SetTwipsHeight(Text4, Twips(List1).height);
     SetTwipsWidth(Text4, Twips(Frame2).width - text4Margin);
+    // The shelf pane lies where the list panes lie.
+    SetTwipsHeight(Frame8, Twips(Frame5).height);
+    SetTwipsHeight(List5, Twips(List3).height);
 }
 
 void Form1::Form_Load() {

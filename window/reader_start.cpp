@@ -7,6 +7,7 @@
 #include "window/reader_application.h"
 #include "window/shelf/reader_shelf.h"
 #include "window/shelf/shelf_update.h"
+#include "window/shelf/shelf_tab.h"
 #include "window/shelf_search_access.h"
 #include "window/site_layouts.h"
 #include "window/transfer_loop.h"
@@ -20,6 +21,7 @@ std::unique_ptr<Form1> MakeReaderWindow(ReaderSettings settings, MIYXMLHTTP::Tra
     auto* kept = new ReaderShelf(*window, std::move(shelf.file), std::move(shelf.oldCacheRoot));
     AttachShelfSearch(*window, *kept); // Ctrl+Shift+F
     new ShelfUpdate(*window, *kept);   // F5 and the shelf's 检查更新
+    new ShelfTab(*window, *kept);      // the 书架 tab, Ctrl+3
     return window;
 }
 

@@ -25,3 +25,6 @@ void AttachShelfSearch(Form1& form, std::function<Shelf::Store&()> store,
 
 // The same for the reader's own shelf, offering the book the window lists when the shelf keeps it.
 void AttachShelfSearch(Form1& form, ReaderShelf& shelf);
+
+// Opens the search window over one book of the shelf, or over the whole shelf when none is given.
+void OpenShelfSearch(Form1& form, Shelf::Store& store, const std::optional<ListedShelfBook>& book);

@@ -5,6 +5,7 @@
 #include "shelf/cache_takeover.h"
 #include "shelf/store_opening.h"
 #include "window/form1.h"
+#include "window/shelf/reading_place.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -125,6 +126,7 @@ void ReaderShelf::KeepBook(const Form1::Book& listed) {
         Store().KeepChapterList(book, list);
         position = Store().ReadingPositionOf(book);
     });
+    emit changed();
     if (!position) {
         return;
     }
@@ -171,7 +173,14 @@ void ReaderShelf::KeepChapter(const QString& indexAddress, int32_t position, con
         reading.saved = true;
         reading_ = reading;
         positionTimer_.start();
+        emit changed();
     }
+}
+
+void ReaderShelf::ContinueReading(Shelf::BookId book, const Shelf::ReadingPosition& position) {
+    KeepReadingPosition();
+    reading_ = Reading{book, position, true};
+    positionTimer_.start();
 }
 
 void ReaderShelf::NotePlace() {
@@ -179,7 +188,8 @@ void ReaderShelf::NotePlace() {
     if (!reading_ || form_.Text5->text().toStdString() != reading_->position.chapterAddress) {
         return;
     }
-    const std::int64_t first = form_.Text4->cursorForPosition(QPoint(0, 0)).position();
+    const std::int64_t first =
+        PlaceOf(form_.Text4->toPlainText(), form_.Text4->cursorForPosition(QPoint(0, 0)).position());
     if (first != reading_->position.firstCharacter) {
         reading_->position.firstCharacter = first;
         reading_->saved = false;

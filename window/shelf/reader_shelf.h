@@ -42,6 +42,12 @@ public:
 
     // Keeps where the reader is in the chapter shown, when that has changed.
     void KeepReadingPosition();
+    // The chapter shown is one kept on the shelf, from its kept place: the place is followed from there.
+    void ContinueReading(Shelf::BookId book, const Shelf::ReadingPosition& position);
+
+signals:
+    // A book came onto the shelf or was read: its order or its rows may have changed.
+    void changed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,0 +1,248 @@
+#include "shelf/store_opening.h"
+#include "tests/sample/sample_pages.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/window_harness.h"
+#include "window/shelf/reading_place.h"
+#include "window/shelf/shelf_tab.h"
+#include "window/shelf_search_window.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace SamplePages;
+
+// A site of one book of three chapters, and a reader whose shelf file outlives its window, so that a
+// second window is the same reader started again.
+class ShelfTabTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string index = TableIndexPage(3, "/c/");
+        index.replace(index.find("<head>"), 6, "<head><title>山海书</title>");
+        server_.Serve("/book/index.html", index);
+        for (int n = 1; n <= 3; ++n) {
+            server_.Serve("/c/" + std::to_string(n) + ".html", BookConChapterPage(n, 80, "水印"));
+        }
+        server_.Start();
+    }
+
+    Form1& StartWindow() {
+        harness_ = std::make_unique<WindowHarness>();
+        harness_->shelfFile = shelfFolder_.filePath(QStringLiteral("shelf.sqlite3")).toStdString();
+        return harness_->Start();
+    }
+
+    Form1& StartWindowWithBook() {
+        Form1& form = StartWindow();
+        form.Text2->setText(Q(server_.Url("/book/index.html")));
+        form.Command2->click();
+        EXPECT_EQ(form.List1->count(), 3);
+        return form;
+    }
+
+    static void ClickRow(QAbstractItemView* list, int row, Qt::MouseButton button = Qt::LeftButton) {
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), button, {}, rect.center());
+    }
+
+    // Reads chapter 2 and scrolls into it, then leaves by the exit button; the first character in view.
+    int64_t ReadIntoSecondChapterAndLeave() {
+        Form1& form = StartWindowWithBook();
+        ClickRow(form.List1, 1);
+        EXPECT_TRUE(form.Text4->toPlainText().contains(Q(Paragraph(2, 1))));
+        form.Text4->setFocus();
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(form.Text4, Qt::Key_PageDown);
+        }
+        EXPECT_GT(form.Text4->verticalScrollBar()->value(), 0);
+        const int64_t first = TopPlace(form);
+
+        QTest::mouseClick(form.Label11, Qt::LeftButton);
+        return first;
+    }
+
+    // The place of the first character in view, as the shelf counts it.
+    static int64_t TopPlace(Form1& form) {
+        return PlaceOf(form.Text4->toPlainText(), form.Text4->cursorForPosition(QPoint(0, 0)).position());
+    }
+
+    // The kept place is in the first line in view: where the lines wrap depends on the text shown, the
+    // fetched page's or the kept paragraphs'.
+    static void ExpectPlaceInTopLine(Form1& form, int64_t place) {
+        const int secondLine = form.Text4->fontMetrics().lineSpacing() + 2;
+        const QString shown = form.Text4->toPlainText();
+        EXPECT_LE(TopPlace(form), place);
+        EXPECT_GT(PlaceOf(shown, form.Text4->cursorForPosition(QPoint(0, secondLine)).position()), place);
+    }
+
+    // The row's context menu, as a right click on it opens it.
+    QMenu* RowMenu(Form1& form, int row) {
+        const QRect rect = form.List5->visualRect(form.List5->model()->index(row, 0));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, rect.center(),
+                                form.List5->viewport()->mapToGlobal(rect.center()));
+        QApplication::sendEvent(form.List5->viewport(), &event);
+        QMenu* menu = ShelfTab::Of(form).RowMenu();
+        EXPECT_TRUE(menu->isVisible());
+        return menu;
+    }
+
+    static void ClickAction(QMenu* menu, const QString& text) {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        }
+        ADD_FAILURE() << "no action " << text.toStdString();
+    }
+
+    LoopbackServer server_;
+    QTemporaryDir shelfFolder_;
+    std::unique_ptr<WindowHarness> harness_;
+};
+
+TEST_F(ShelfTabTest, theShelfTabShowsThePaneOverBothListsUntilAListTabOrAnIndexOpenPutsItAway) {
+    Form1& form = StartWindowWithBook();
+    QTest::mouseClick(form.Label8, Qt::LeftButton);
+    ASSERT_TRUE(form.Frame8->isVisible());
+    EXPECT_TRUE(form.Label8->Selected());
+    EXPECT_FALSE(form.Label6->Selected());
+    EXPECT_FALSE(form.Label7->Selected());
+    EXPECT_EQ(form.Frame8->geometry(), form.Frame4->geometry());
+    EXPECT_EQ(form.List5->geometry(), form.List1->geometry());
+    ASSERT_EQ(form.List5->count(), 1);
+    EXPECT_EQ(form.List5->item(0)->text(), QStringLiteral("山海书 · 共3章"));
+
+    // A taller window: the pane follows the list panes.
+    form.resize(form.width(), form.height() + 120);
+    EXPECT_EQ(form.Frame8->geometry(), form.Frame4->geometry());
+    EXPECT_EQ(form.List5->geometry(), form.List1->geometry());
+
+    QTest::mouseClick(form.Label7, Qt::LeftButton); // the chapter list was in front already
+    EXPECT_FALSE(form.Frame8->isVisible());
+    EXPECT_TRUE(form.Label7->Selected());
+
+    QTest::keyClick(&form, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_TRUE(form.Frame8->isVisible());
+    QTest::keyClick(&form, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_FALSE(form.Frame8->isVisible());
+    EXPECT_TRUE(form.Label6->Selected());
+
+    QTest::keyClick(&form, Qt::Key_3, Qt::ControlModifier);
+    form.Command2->click();
+    EXPECT_FALSE(form.Frame8->isVisible());
+    EXPECT_TRUE(form.Label7->Selected());
+}
+
+// The book last read opens from the shelf of a window started again, at its chapter and its place,
+// whether or not its site answers: its list and text come from the shelf.
+class KeptBookReopened : public ShelfTabTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(KeptBookReopened, atTheChapterAndPlaceLastRead) {
+    const bool siteDown = GetParam();
+    {
+        const int64_t first = ReadIntoSecondChapterAndLeave();
+        ASSERT_GT(first, 0);
+        if (siteDown) {
+            server_.Stop();
+        }
+        Form1& form = StartWindow();
+        QTest::keyClick(&form, Qt::Key_3, Qt::ControlModifier);
+        ASSERT_EQ(form.List5->count(), 1);
+        EXPECT_TRUE(form.List5->item(0)->text().startsWith(QStringLiteral("山海书 · 读到 ")))
+            << form.List5->item(0)->text().toStdString();
+        EXPECT_TRUE(form.List5->item(0)->text().endsWith(Q(ChapterTitle(2))));
+        form.List5->setFocus();
+        QTest::keyClick(form.List5, Qt::Key_Return);
+
+        EXPECT_FALSE(form.Frame8->isVisible());
+        EXPECT_TRUE(form.Label7->Selected());
+        ASSERT_EQ(form.List1->count(), 3);
+        EXPECT_EQ(form.List2->count(), 3);
+        EXPECT_EQ(form.Label13->Caption(), QStringLiteral("3"));
+        EXPECT_EQ(form.List1->SelectedRow(), 1);
+        EXPECT_TRUE(form.Text4->toPlainText().contains(Q(Paragraph(2, 80))));
+        ExpectPlaceInTopLine(form, first);
+        EXPECT_EQ(form.Label2->Caption(), QStringLiteral("书架：显示的是保存的目录，可能不是最新的"));
+        EXPECT_TRUE(harness_->failures.isEmpty()) << harness_->failures.join(QLatin1Char('\n')).toStdString();
+
+        // The lists read as an index open left them: another chapter is fetched as ever.
+        ClickRow(form.List1, 2);
+        if (siteDown) {
+            EXPECT_EQ(harness_->failures.size(), 1);
+        } else {
+            EXPECT_TRUE(form.Text4->toPlainText().contains(Q(Paragraph(3, 1))));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SiteUpOrDown, KeptBookReopened, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "siteDown" : "siteUp"; });
+
+// A chapter whose text is not kept is fetched, and shown at the place kept.
+TEST_F(ShelfTabTest, aLastReadChapterWhoseTextIsGoneIsFetched) {
+    const int64_t first = ReadIntoSecondChapterAndLeave();
+    {
+        auto store = std::move(Shelf::OpenStore(harness_->shelfFile).store);
+        store->RemoveChapterTexts(store->Books().at(0).id);
+    }
+    Form1& form = StartWindow();
+    QTest::keyClick(&form, Qt::Key_3, Qt::ControlModifier);
+    ASSERT_EQ(form.List5->count(), 1);
+    const QPoint row = form.List5->visualRect(form.List5->model()->index(0, 0)).center();
+    QTest::mouseClick(form.List5->viewport(), Qt::LeftButton, {}, row); // a double click's first click
+    QTest::mouseDClick(form.List5->viewport(), Qt::LeftButton, {}, row);
+    EXPECT_TRUE(form.Text4->toPlainText().contains(Q(Paragraph(2, 80))));
+    ExpectPlaceInTopLine(form, first);
+    EXPECT_TRUE(harness_->failures.isEmpty());
+}
+
+TEST_F(ShelfTabTest, removingABookAsksFirstThenRemovesItWithItsKeptChapters) {
+    ReadIntoSecondChapterAndLeave();
+    Form1& form = StartWindow();
+    QStringList asked;
+    bool answer = false;
+    ShelfTab::Of(form).confirm = [&](QWidget*, const QString& question) {
+        asked.append(question);
+        return answer;
+    };
+    QTest::keyClick(&form, Qt::Key_3, Qt::ControlModifier);
+    ASSERT_EQ(form.List5->count(), 1);
+
+    ClickAction(RowMenu(form, 0), QStringLiteral("从书架移除"));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("山海书")));
+    EXPECT_EQ(form.List5->count(), 1) << "answered no";
+
+    answer = true;
+    ClickAction(RowMenu(form, 0), QStringLiteral("从书架移除"));
+    EXPECT_EQ(form.List5->count(), 0);
+    Shelf::Store& store = ReaderShelf::Of(form).Store();
+    EXPECT_TRUE(store.Books().empty());
+    const std::optional<Shelf::BookId> book = store.FindBook(server_.Url("/book/index.html"));
+    EXPECT_FALSE(book && store.HasChapterText(*book, 2, server_.Url("/c/2.html")));
+}
+
+TEST_F(ShelfTabTest, theRowMenuOpensTheBookAndSearchesTheShelf) {
+    ReadIntoSecondChapterAndLeave();
+    Form1& form = StartWindow();
+    QTest::keyClick(&form, Qt::Key_3, Qt::ControlModifier);
+    ClickAction(RowMenu(form, 0), QStringLiteral("打开"));
+    EXPECT_EQ(form.List1->count(), 3);
+    EXPECT_EQ(form.List1->SelectedRow(), 1);
+
+    QTest::keyClick(&form, Qt::Key_3, Qt::ControlModifier);
+    ClickAction(RowMenu(form, 0), QStringLiteral("搜索书架…"));
+    auto* search = form.findChild<ShelfSearchWindow*>(QStringLiteral("ShelfSearchWindow"));
+    ASSERT_NE(search, nullptr);
+    EXPECT_TRUE(search->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,26 @@
+// A book listed from what the reader keeps rather than from its index page.
+#include "window/form1.h"
+
+#include <algorithm>
+
+void Form1::ListKeptBook(const Book& book, const QStringList& titles, const QStringList& addresses) {
+    indexOpens_.DropAll(); // an index still loading must not fill the lists over this book
+    chapterOpens_.DropAll();
+    EmptyChapterLists();
+    {
+        ChapterListBox::Fill fill = List1->BeginFill();
+        const int count = static_cast<int>(std::min(titles.size(), addresses.size()));
+        for (int i = 0; i < count; ++i) {
+            List1->AppendEntry(titles[i].toStdU16String());
+            List2->addItem(addresses[i]);
+        }
+        Label13->SetCaption(QString::number(count));
+    }
+    indexAddress_ = book.indexAddress;
+    listedBook_ = book;
+    Text2->setText(book.indexAddress);
+    TextA->setText(QStringLiteral("< 实际网页地址：") + book.indexAddress + QStringLiteral(" >"));
+    Label3->SetCaption(QStringLiteral("文章名称：") + book.title);
+    Label2->SetCaption(QStringLiteral("书架：显示的是保存的目录，可能不是最新的"));
+    Frame5->lower();
+}

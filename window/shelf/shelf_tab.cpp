@@ -1,0 +1,242 @@
+#include "window/shelf/shelf_tab.h"
+
+#include "parsing/failure.h"
+#include "window/download/book_downloads.h"
+#include "window/form1.h"
+#include "window/shelf/reader_shelf.h"
+#include "window/shelf/reading_place.h"
+#include "window/shelf_search_access.h"
+
+#include <QEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace {
+
+QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
+// "第12章 标题", unless the title says its number already.
+QString ChapterName(const Shelf::ReadingPosition& position) {
+    const QString title = FromUtf8(position.chapterTitle);
+    if (title.startsWith(QChar(u'第'))) {
+        return title;
+    }
+    return QStringLiteral("第%1章 %2").arg(position.chapterPosition).arg(title).trimmed();
+}
+
+} // namespace
+
+ShelfTab::ShelfTab(Form1& form, ReaderShelf& shelf)
+    : QObject(&form), form_(form), shelf_(shelf), menu_(new QMenu(form.List5)) {
+    setObjectName(QStringLiteral("ShelfTab"));
+    confirm = [](QWidget* parent, const QString& question) {
+        return QMessageBox::question(parent, QStringLiteral("书架"), question) == QMessageBox::Yes;
+    };
+    menu_->setObjectName(QStringLiteral("ShelfRowMenu"));
+    connect(menu_->addAction(QStringLiteral("打开")), &QAction::triggered, this, [this] { Open(menuRow_); });
+    QAction* check = menu_->addAction(QStringLiteral("检查更新"));
+    connect(check, &QAction::triggered, this, [this] {
+        if (checkBook && menuRow_ >= 0 && menuRow_ < static_cast<int>(books_.size())) {
+            checkBook(books_[static_cast<std::size_t>(menuRow_)].id);
+        }
+    });
+    connect(menu_->addAction(QStringLiteral("下载全书…")), &QAction::triggered, this, [this] {
+        Open(menuRow_);
+        if (form_.ListedBook().complete) {
+            BookDownloads::Of(form_).DownloadListedBook();
+        }
+    });
+    menu_->addSeparator();
+    connect(menu_->addAction(QStringLiteral("从书架移除")), &QAction::triggered, this, [this] { Remove(menuRow_); });
+    menu_->addSeparator();
+    connect(menu_->addAction(QStringLiteral("搜索书架…")), &QAction::triggered, this, [this] { Search(menuRow_); });
+    connect(menu_, &QMenu::aboutToShow, this, [this, check] { check->setEnabled(static_cast<bool>(checkBook)); });
+
+    QListWidget* list = form.List5;
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
+        QListWidgetItem* item = list->itemAt(at);
+        if (item == nullptr) {
+            return;
+        }
+        list->setCurrentItem(item);
+        menuRow_ = list->row(item);
+        menu_->popup(list->viewport()->mapToGlobal(at));
+    });
+    connect(list, &QListWidget::itemActivated, this, [this, list](QListWidgetItem* item) { Open(list->row(item)); });
+    connect(&shelf, &ReaderShelf::changed, this, [this] {
+        if (form_.Frame8->isVisible()) {
+            Refresh();
+        }
+    });
+    form.Frame8->installEventFilter(this);
+}
+
+ShelfTab& ShelfTab::Of(Form1& form) { return *form.findChild<ShelfTab*>(QString(), Qt::FindDirectChildrenOnly); }
+
+bool ShelfTab::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == form_.Frame8 && event->type() == QEvent::Show) {
+        Refresh();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool ShelfTab::Use(const std::function<void(Shelf::Store& store)>& step) {
+    try {
+        step(shelf_.Store());
+        return true;
+    } catch (const Failure& failure) {
+        shelf_.showMessage(&form_, QStringLiteral("书架无法读取。\n") + FromUtf8(failure.description()));
+        return false;
+    }
+}
+
+QString ShelfTab::RowText(const Shelf::ShelfBook& book) const {
+    QString row = FromUtf8(book.record.title);
+    if (row.isEmpty()) {
+        row = FromUtf8(book.record.indexAddress);
+    }
+    row += book.position ? QStringLiteral(" · 读到 ") + ChapterName(*book.position)
+                         : QStringLiteral(" · 共%1章").arg(book.chapters);
+    if (const auto check = checks_.find(book.id); check != checks_.end()) {
+        if (const std::string said = Shelf::CheckRowText(check->second); !said.empty()) {
+            row += QStringLiteral(" · ") + FromUtf8(said);
+        }
+    }
+    return row;
+}
+
+void ShelfTab::Refresh() {
+    std::vector<Shelf::ShelfBook> books;
+    if (!Use([&](Shelf::Store& store) { books = store.Books(); })) {
+        return;
+    }
+    books_ = std::move(books);
+    QListWidget* list = form_.List5;
+    const int current = list->currentRow();
+    const QSignalBlocker quiet(list);
+    list->clear();
+    for (const Shelf::ShelfBook& book : books_) {
+        list->addItem(RowText(book));
+    }
+    if (!books_.empty()) {
+        list->setCurrentRow(std::clamp(current, 0, static_cast<int>(books_.size()) - 1));
+    }
+}
+
+void ShelfTab::ShowCheck(const Shelf::BookCheck& check) {
+    checks_[check.book] = check;
+    for (std::size_t i = 0; i < books_.size(); ++i) {
+        if (books_[i].id == check.book) {
+            form_.List5->item(static_cast<int>(i))->setText(RowText(books_[i]));
+        }
+    }
+}
+
+void ShelfTab::Open(int row) {
+    if (row < 0 || row >= static_cast<int>(books_.size())) {
+        return;
+    }
+    shelf_.KeepReadingPosition(); // the place in the chapter read until now
+    const Shelf::ShelfBook book = books_[static_cast<std::size_t>(row)];
+    std::vector<Shelf::ListedChapter> chapters;
+    std::optional<Shelf::ReadingPosition> position;
+    if (!Use([&](Shelf::Store& store) {
+            chapters = store.ChapterList(book.id);
+            position = store.ReadingPositionOf(book.id);
+        })) {
+        return;
+    }
+    QStringList titles;
+    QStringList addresses;
+    titles.reserve(static_cast<qsizetype>(chapters.size()));
+    addresses.reserve(static_cast<qsizetype>(chapters.size()));
+    int last = -1;
+    for (const Shelf::ListedChapter& chapter : chapters) {
+        if (position && last < 0 && chapter.address == position->chapterAddress) {
+            last = static_cast<int>(titles.size());
+        }
+        titles.append(FromUtf8(chapter.title));
+        addresses.append(FromUtf8(chapter.address));
+    }
+    if (position && last < 0 && position->chapterPosition >= 1 &&
+        position->chapterPosition <= static_cast<int>(titles.size())) {
+        last = position->chapterPosition - 1; // the list changed since: the chapter at its place
+    }
+    form_.ListKeptBook(
+        {FromUtf8(book.record.title), FromUtf8(book.record.indexAddress), true, FromUtf8(book.record.layout)}, titles,
+        addresses);
+    if (last < 0) {
+        return;
+    }
+    {
+        const QSignalBlocker quiet(form_.List1->selectionModel()); // chosen here, not by the reader
+        form_.List1->setCurrentRow(last);
+    }
+    form_.List1->scrollTo(form_.List1->model()->index(last, 0), QAbstractItemView::PositionAtCenter);
+    const QString keptStatus = form_.Label2->Caption();
+    std::optional<Shelf::KeptText> kept;
+    Use([&](Shelf::Store& store) { kept = store.ChapterText(book.id, last + 1, addresses[last].toStdString()); });
+    if (kept) {
+        form_.ShowKeptChapter(titles[last], addresses[last], FromUtf8(kept->text));
+        Shelf::ReadingPosition at = *position;
+        at.chapterAddress = addresses[last].toStdString();
+        at.chapterTitle = titles[last].toStdString();
+        at.chapterPosition = last + 1;
+        shelf_.ContinueReading(book.id, at);
+        RestorePlace(position->firstCharacter);
+    } else {
+        form_.List1_Click(); // fetched, and kept from then on
+        if (form_.Text5->text() == addresses[last]) {
+            RestorePlace(position->firstCharacter);
+        }
+    }
+    form_.Label2->SetCaption(keptStatus); // what the list shows is still the kept list
+}
+
+// The line of the kept place goes to the top of the pane. The pane scrolls by lines and lays its text out
+// lazily, counting a paragraph not laid out yet as one line, so the text is laid out first.
+void ShelfTab::RestorePlace(std::int64_t place) {
+    QPlainTextEdit* pane = form_.Text4;
+    QTextDocument* document = pane->document();
+    const auto position = static_cast<int>(PositionOf(pane->toPlainText(), place));
+    if (auto* layout = qobject_cast<QPlainTextDocumentLayout*>(document->documentLayout())) {
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            layout->ensureBlockLayout(block);
+        }
+    }
+    const QTextBlock block = document->findBlock(position);
+    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+    pane->verticalScrollBar()->setValue(block.firstLineNumber() + (line.isValid() ? line.lineNumber() : 0));
+}
+
+void ShelfTab::Remove(int row) {
+    if (row < 0 || row >= static_cast<int>(books_.size())) {
+        return;
+    }
+    const Shelf::ShelfBook book = books_[static_cast<std::size_t>(row)];
+    if (!confirm(&form_, QStringLiteral("从书架移除《%1》和它保存的全部章节？").arg(FromUtf8(book.record.title)))) {
+        return;
+    }
+    Use([&](Shelf::Store& store) { store.RemoveBook(book.id); });
+    checks_.erase(book.id);
+    Refresh();
+}
+
+void ShelfTab::Search(int row) {
+    std::optional<ListedShelfBook> book;
+    if (row >= 0 && row < static_cast<int>(books_.size())) {
+        const Shelf::ShelfBook& shelved = books_[static_cast<std::size_t>(row)];
+        book = ListedShelfBook{shelved.id, FromUtf8(shelved.record.title)};
+    }
+    Use([&](Shelf::Store& store) { OpenShelfSearch(form_, store, book); });
+}
