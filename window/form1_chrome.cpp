@@ -77,3 +77,22 @@ void Form1::Label8_Click() {
     Label7->AnnounceSelection();
     Label8->AnnounceSelection();
 }
+
+// Which pane shows is the pane tabs' business; the keyboard's handlers ask it here.
+bool Form1::CatalogueInFront() const {
+    const QObjectList& stack = children();
+    return stack.indexOf(Frame5) > stack.indexOf(Frame4);
+}
+
+bool Form1::ShelfInFront() const { return !Frame8->isHidden(); }
+
+void Form1::PutShelfAway() {
+    const bool shelfFocused = List5->hasFocus();
+    Frame8->hide();
+    if (shelfFocused) {
+        (CatalogueInFront() ? static_cast<QWidget*>(List3) : List1)->setFocus(Qt::OtherFocusReason);
+    }
+    Label6->AnnounceSelection();
+    Label7->AnnounceSelection();
+    Label8->AnnounceSelection();
+}

@@ -78,13 +78,16 @@ ShelfTab::ShelfTab(Form1& form, ReaderShelf& shelf)
             Refresh();
         }
     });
-    form.Frame8->installEventFilter(this);
+    pane_ = form.Frame8;
+    pane_->installEventFilter(this);
 }
 
 ShelfTab& ShelfTab::Of(Form1& form) { return *form.findChild<ShelfTab*>(QString(), Qt::FindDirectChildrenOnly); }
 
 bool ShelfTab::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == form_.Frame8 && event->type() == QEvent::Show) {
+    // The pane is compared by its own pointer: while the window is being destroyed its children still
+    // send events, and the window is no longer whole enough to be asked for its pane.
+    if (watched == pane_ && event->type() == QEvent::Show) {
         Refresh();
     }
     return QObject::eventFilter(watched, event);

@@ -51,6 +51,7 @@ private:
     void Remove(int row);
     void Search(int row);
 
+    QObject* pane_ = nullptr; // the shelf pane this watches
     Form1& form_;
     ReaderShelf& shelf_;
     QMenu* menu_;
