@@ -1,6 +1,6 @@
 #include "book/book_source.h"
 
-#include "parsing/suspect_chapter.h"
+#include "parsing/chapter_verdict.h"
 #include "retrieval/utf.h"
 
 std::string GapLine(const MIYXMLHTTP::BookChapter& chapter) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "parsing/chapter_page_rule.h"
+#include "parsing/chapter_verdict.h"
 #include "parsing/layout_misses.h"
-#include "parsing/suspect_chapter.h"
 #include "retrieval/address.h"
 #include "retrieval/chapter_cache.h"
 #include "retrieval/download_options.h"

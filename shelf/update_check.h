@@ -1,7 +1,7 @@
 #pragma once
 
 #include "parsing/chapter_page_rule.h"
-#include "parsing/suspect_chapter.h"
+#include "parsing/chapter_verdict.h"
 #include "retrieval/transfer_engine.h"
 #include "shelf/store.h"
 #include "sites/page_layout.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "parsing/suspect_chapter.h"
+#include "parsing/chapter_verdict.h"
 
 #include <QString>
 

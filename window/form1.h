@@ -1,8 +1,8 @@
 #pragma once
 
+#include "parsing/chapter_verdict.h"
 #include "parsing/failure.h"
 #include "parsing/layout_misses.h"
-#include "parsing/suspect_chapter.h"
 #include "retrieval/fetch_page_text.h"
 #include "retrieval/multi_page.h"
 #include "window/form1_seams.h"

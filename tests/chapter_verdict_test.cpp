@@ -1,8 +1,8 @@
 #include "parsing/chapter_by_rules.h"
 #include "parsing/chapter_paragraphs.h"
 #include "parsing/chapter_text.h"
+#include "parsing/chapter_verdict.h"
 #include "parsing/page_title.h"
-#include "parsing/suspect_chapter.h"
 #include "tests/sample/sample_pages.h"
 #include "tests/support/test_text.h"
 

@@ -1,4 +1,4 @@
-#include "parsing/suspect_chapter.h"
+#include "parsing/chapter_verdict.h"
 
 #include <algorithm>
 
