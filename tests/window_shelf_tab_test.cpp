@@ -141,6 +141,67 @@ TEST_F(ShelfTabTest, theShelfTabShowsThePaneOverBothListsUntilAListTabOrAnIndexO
     EXPECT_TRUE(form.Label7->Selected());
 }
 
+// The shelf tab is one of the pane tabs: Tab or Shift+Tab into a list that the shelf pane covers shows
+// that list as its tab would, and the shelf tab takes the focus out of a list it covers.
+TEST_F(ShelfTabTest, theFocusNeverStandsInAListThatTheShelfPaneCovers) {
+    Form1& form = StartWindow();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_EQ(QApplication::focusWidget(), form.Text4);
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    };
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QWidget* focus;
+        bool shelfShown;
+        PressableLabel* tab;
+    };
+    const Step steps[] = {
+        {Qt::Key_3, Qt::ControlModifier, form.Text4, true, form.Label8},
+        {Qt::Key_Tab, {}, form.List1, false, form.Label7},
+        {Qt::Key_3, Qt::ControlModifier, form.List5, true, form.Label8},
+        {Qt::Key_Backtab, Qt::ShiftModifier, form.List3, false, form.Label6},
+        {Qt::Key_3, Qt::ControlModifier, form.List5, true, form.Label8},
+        {Qt::Key_Tab, {}, form.TextA, true, form.Label8}, // past the lists: the shelf stays
+    };
+    int at = 0;
+    for (const Step& step : steps) {
+        press(step.key, step.modifiers);
+        EXPECT_EQ(QApplication::focusWidget(), step.focus)
+            << "step " << at << ": focus in " << QApplication::focusWidget()->objectName().toStdString();
+        EXPECT_EQ(form.Frame8->isVisible(), step.shelfShown) << "step " << at;
+        EXPECT_TRUE(step.tab->Selected()) << "step " << at;
+        ++at;
+    }
+    EXPECT_TRUE(harness_->failures.isEmpty());
+}
+
+// A kept chapter marked doubtful says so above its text, as it did when fetched: shown from the store,
+// as offline, with no request to its site.
+TEST_F(ShelfTabTest, aKeptDoubtfulChapterShowsItsWarningLineAboveItsText) {
+    ReadIntoSecondChapterAndLeave();
+    {
+        auto store = std::move(Shelf::OpenStore(harness_->shelfFile).store);
+        const Shelf::BookId book = store->Books().at(0).id;
+        const std::string address = server_.Url("/c/2.html");
+        const std::optional<Shelf::KeptText> kept = store->ChapterText(book, 2, address);
+        ASSERT_TRUE(kept);
+        store->KeepChapterText(book, 2, address, kept->text, true, "正文过短");
+    }
+    const int requests = server_.RequestsFor("/c/2.html");
+    Form1& form = StartWindow();
+    QTest::keyClick(&form, Qt::Key_3, Qt::ControlModifier);
+    form.List5->setFocus();
+    QTest::keyClick(form.List5, Qt::Key_Return);
+    EXPECT_EQ(server_.RequestsFor("/c/2.html"), requests);
+    const QString shown = form.Text4->toPlainText();
+    EXPECT_EQ(shown.section(QLatin1Char('\n'), 0, 0).trimmed(), QStringLiteral("【本章内容可能不完整：正文过短】"));
+    EXPECT_TRUE(shown.contains(Q(Paragraph(2, 80))));
+    EXPECT_TRUE(harness_->failures.isEmpty());
+}
+
 // The book last read opens from the shelf of a window started again, at its chapter and its place,
 // whether or not its site answers: its list and text come from the shelf.
 class KeptBookReopened : public ShelfTabTest, public testing::WithParamInterface<bool> {};

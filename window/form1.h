@@ -101,8 +101,9 @@ public:
     void Label7_Click();
     void Label8_Click();
     // Shows a chapter's kept text as an opened chapter shows it: in the pane, with its title in the title
-    // line and its address in the address display; a chapter still loading is dropped.
-    void ShowKeptChapter(const QString& title, const QString& address, const QString& text);
+    // line and its address in the address display; a chapter still loading is dropped. doubt, when not
+    // empty, is why the kept text may not be the chapter, said on a line above it.
+    void ShowKeptChapter(const QString& title, const QString& address, const QString& text, const QString& doubt = {});
 
     // The book whose chapters the lists hold, complete once a fill has ended: its title is the
     // catalogue's for a catalogue pick, otherwise the index page's <title>.

@@ -5,7 +5,7 @@
 #include "window/failure_numbers.h"
 #include "window/widgets/twips.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QWindow>
 
 #include <algorithm>
@@ -73,6 +73,10 @@ void Form1::Label7_Click() {
 void Form1::Label8_Click() {
     Frame8->show();
     Frame8->raise();
+    // The lists are covered now: the focus goes to the shelf's list, as the other two tabs move it.
+    if (QWidget* focus = QApplication::focusWidget(); focus == List1 || focus == List3) {
+        List5->setFocus(Qt::OtherFocusReason);
+    }
     Label6->AnnounceSelection();
     Label7->AnnounceSelection();
     Label8->AnnounceSelection();

@@ -38,10 +38,10 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
             }
         });
     } else if (event->type() == QEvent::FocusIn) {
-        // As a click on the list's tab would.
-        if (watched == List3 && !CatalogueInFront()) {
+        // As a click on the list's tab would, also when the shelf pane covers both lists.
+        if (watched == List3 && (ShelfInFront() || !CatalogueInFront())) {
             Label6_Click();
-        } else if (watched == List1 && CatalogueInFront()) {
+        } else if (watched == List1 && (ShelfInFront() || CatalogueInFront())) {
             Label7_Click();
         }
     } else if (event->type() == QEvent::ZOrderChange && watched == Frame5) {

@@ -26,7 +26,8 @@ void ShowSearchWindow(Form1& form, SearchUpkeep* upkeep, Shelf::Store& kept,
                 }
                 const QString title = QString::fromStdString(hit.chapterTitle);
                 form.ShowKeptChapter(title.isEmpty() ? QStringLiteral("第%1章").arg(hit.position) : title,
-                                     QString::fromStdString(hit.chapterAddress), QString::fromStdString(text->text));
+                                     QString::fromStdString(hit.chapterAddress), QString::fromStdString(text->text),
+                                     text->suspect ? QString::fromStdString(text->suspectReason) : QString());
                 form.activateWindow();
                 form.findChild<FindBar*>(QStringLiteral("FindBar"))->OpenAt(query, hit.ordinal);
             },

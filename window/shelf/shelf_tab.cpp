@@ -190,7 +190,8 @@ void ShelfTab::Open(int row) {
     std::optional<Shelf::KeptText> kept;
     Use([&](Shelf::Store& store) { kept = store.ChapterText(book.id, last + 1, addresses[last].toStdString()); });
     if (kept) {
-        form_.ShowKeptChapter(titles[last], addresses[last], FromUtf8(kept->text));
+        form_.ShowKeptChapter(titles[last], addresses[last], FromUtf8(kept->text),
+                              kept->suspect ? FromUtf8(kept->suspectReason) : QString());
         Shelf::ReadingPosition at = *position;
         at.chapterAddress = addresses[last].toStdString();
         at.chapterTitle = titles[last].toStdString();
