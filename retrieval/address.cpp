@@ -90,12 +90,22 @@ WebAddress CheckedWebAddress(std::u16string_view address) {
 }
 
 std::u16string ResolveAddress(std::u16string_view indexAddress, std::u16string_view chapterAddress) {
+    return AddressResolver(indexAddress).Resolve(chapterAddress);
+}
+
+AddressResolver::AddressResolver(std::u16string_view indexAddress) : base_(NewUrl()), probe_(NewUrl()) {
+    if (!Parses(base_.get(), ToUtf8(indexAddress))) {
+        base_.reset();
+    }
+}
+
+std::u16string AddressResolver::Resolve(std::u16string_view chapterAddress) const {
     const std::string relative = ToUtf8(chapterAddress);
-    if (Parses(NewUrl().get(), relative)) {
+    if (base_ == nullptr || Parses(probe_.get(), relative)) {
         return std::u16string(chapterAddress);
     }
-    const Url url = NewUrl();
-    if (!Parses(url.get(), ToUtf8(indexAddress)) || !Parses(url.get(), relative)) {
+    const Url url(Curl().url_dup(base_.get()));
+    if (!Parses(url.get(), relative)) {
         return std::u16string(chapterAddress);
     }
     const std::string resolved = Part(url.get(), CURLUPART_URL);

@@ -41,6 +41,17 @@ WebAddress CheckedWebAddress(std::u16string_view address);
 // that fetching it reports the fault.
 std::u16string ResolveAddress(std::u16string_view indexAddress, std::u16string_view chapterAddress);
 
+// The same for every entry of one index page: the page's address is parsed once, not once an entry.
+class AddressResolver {
+public:
+    explicit AddressResolver(std::u16string_view indexAddress);
+    std::u16string Resolve(std::u16string_view chapterAddress) const;
+
+private:
+    std::unique_ptr<Curl_URL, WebAddress::Release> base_;  // nullptr when the index address does not parse
+    std::unique_ptr<Curl_URL, WebAddress::Release> probe_; // tells an absolute address from a relative one
+};
+
 // Whether a chapter address as the page wrote it, resolved as ResolveAddress does and without its
 // fragment, is `page` (absolute, without fragment). Written addresses that cannot end in page's last
 // path segment are told apart without being resolved, so that a long chapter list is searched fast.

@@ -26,6 +26,7 @@ namespace MIYXMLHTTP {
     X(url_set)                                                                                                         \
     X(url_get)                                                                                                         \
     X(url_cleanup)                                                                                                     \
+    X(url_dup)                                                                                                         \
     X(free)                                                                                                            \
     X(multi_setopt)                                                                                                    \
     X(multi_socket_action)                                                                                             \

@@ -167,8 +167,12 @@ void Store::WriteChapterList(BookId book, const std::vector<ListedChapter>& chap
         Query clear(Prepared("DELETE FROM chapter WHERE book_id = ?"));
         clear->Bind(1, book).Run();
     }
+    AddChapters(book, chapters, 1);
+}
+
+void Store::AddChapters(BookId book, const std::vector<ListedChapter>& chapters, std::size_t from) {
     Statement& add = Prepared("INSERT INTO chapter (book_id, position, title, address) VALUES (?, ?, ?, ?)");
-    for (std::size_t i = 0; i < chapters.size(); ++i) {
+    for (std::size_t i = from - 1; i < chapters.size(); ++i) {
         Query row(add);
         row->Bind(1, book).Bind(2, static_cast<std::int64_t>(i + 1));
         row->Bind(3, chapters[i].title).Bind(4, chapters[i].address).Run();
@@ -260,6 +264,20 @@ void Store::KeepCheckedList(BookId book, const std::vector<ListedChapter>& chapt
         }
         move->Run();
     }
+    change.Commit();
+}
+
+void Store::KeepGrownList(BookId book, const std::vector<ListedChapter>& chapters, std::size_t from,
+                          const std::vector<IndexPage>& pages) {
+    Transaction change(*db_);
+    {
+        Query clear(Prepared("DELETE FROM chapter WHERE book_id = ? AND position >= ?"));
+        clear->Bind(1, book).Bind(2, static_cast<std::int64_t>(from)).Run();
+    }
+    AddChapters(book, chapters, from);
+    WriteIndexPages(book, pages);
+    Query mark(Prepared("UPDATE book SET last_checked = ? WHERE id = ?"));
+    mark->Bind(1, clock()).Bind(2, book).Run();
     change.Commit();
 }
 

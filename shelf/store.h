@@ -119,6 +119,10 @@ public:
     // chapters no longer listed go), the reading position follows its chapter by address, and the
     // book is marked checked.
     void KeepCheckedList(BookId book, const std::vector<ListedChapter>& chapters, const std::vector<IndexPage>& pages);
+    // The same for a list that only grew: the chapters from position `from` (from 1) on are added behind
+    // the kept ones, which stay as they are with their texts and the reading position.
+    void KeepGrownList(BookId book, const std::vector<ListedChapter>& chapters, std::size_t from,
+                       const std::vector<IndexPage>& pages);
     // The listed chapters whose kept text is marked suspect, in list order.
     std::vector<SuspectChapter> SuspectChapters(BookId book);
 
@@ -156,6 +160,8 @@ private:
     // Inside a transaction of the caller's.
     void WriteChapterList(BookId book, const std::vector<ListedChapter>& chapters);
     void WriteIndexPages(BookId book, const std::vector<IndexPage>& pages);
+    // The chapters from position `from` (from 1) on, into positions not held.
+    void AddChapters(BookId book, const std::vector<ListedChapter>& chapters, std::size_t from);
 
     std::unique_ptr<Database> db_;
     bool keeps_;

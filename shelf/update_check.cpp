@@ -46,6 +46,15 @@ bool SameAddresses(const std::vector<ListedChapter>& a, const std::vector<Listed
     return true;
 }
 
+bool SameTitles(const std::vector<ListedChapter>& a, const std::vector<ListedChapter>& b, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (a[i].title != b[i].title) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 struct UpdateCheck::Job {
@@ -352,8 +361,9 @@ void UpdateCheck::ReadIndexPage(std::size_t j, const std::u16string& page, const
     }
     std::vector<ListedChapter> read;
     read.reserve(count);
+    const MIYXMLHTTP::AddressResolver resolver(address);
     for (std::size_t i = 0; i < count; ++i) {
-        read.push_back({ToUtf8(entries.titles[i]), ToUtf8(MIYXMLHTTP::ResolveAddress(address, entries.addresses[i]))});
+        read.push_back({ToUtf8(entries.titles[i]), ToUtf8(resolver.Resolve(entries.addresses[i]))});
     }
     if (job.phase == Job::Phase::LastPage && job.keptPages.size() > 1) {
         // The pages before the last one are taken as kept: the list up to where this page begins.
@@ -433,9 +443,11 @@ void UpdateCheck::Apply(std::size_t j) {
     }
     const std::vector<ListedChapter> kept = store_.ChapterList(job.book);
     bool same = false;
+    bool grown = false;
     if (kept.size() <= list.size() && SameAddresses(kept, list, kept.size())) {
         check.added = static_cast<int32_t>(list.size() - kept.size());
         same = check.added == 0;
+        grown = !same && SameTitles(kept, list, kept.size());
     } else {
         std::unordered_set<std::string_view> now;
         std::unordered_set<std::string_view> before;
@@ -464,7 +476,12 @@ void UpdateCheck::Apply(std::size_t j) {
         store_.MarkChecked(job.book);
         job.outcome = CheckState::Unchanged;
     } else {
-        store_.KeepCheckedList(job.book, list, job.pages);
+        // A list that only grew is added to: its kept rows, texts and reading position stay as they are.
+        if (grown) {
+            store_.KeepGrownList(job.book, list, kept.size() + 1, job.pages);
+        } else {
+            store_.KeepCheckedList(job.book, list, job.pages);
+        }
         job.outcome = CheckState::Updated;
     }
     job.phase = Job::Phase::Suspects;

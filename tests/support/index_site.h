@@ -17,6 +17,9 @@
 class IndexSite {
 public:
     explicit IndexSite(LoopbackServer& server) : server_(server) {
+        // An answer's head and body go out as separate writes; with Nagle's rule the body waited for the
+        // client's delayed ACK of the head (40 ms on Linux), which a real site's server does not make it do.
+        server.server.set_tcp_nodelay(true);
         server.server.Get(
             R"(/(\d+)/index(?:_(\d+))?\.html)", [this](const httplib::Request& request, httplib::Response& response) {
                 Index(std::stoi(request.matches[1]),
