@@ -110,15 +110,28 @@ int32_t UpdateCheck::Requests() const {
     return requests;
 }
 
-void UpdateCheck::Start() {
-    Cancel();
-    books_.clear();
-    jobs_.clear();
-    LeaveHosts();
-    done_ = 0;
-    running_ = true;
-    const std::vector<ShelfBook> shelf = store_.Books();
+void UpdateCheck::Start() { Take(store_.Books()); }
+
+void UpdateCheck::Add(BookId book) {
+    std::vector<ShelfBook> shelf = store_.Books();
+    std::erase_if(shelf, [book](const ShelfBook& shelved) { return shelved.id != book; });
+    Take(shelf);
+}
+
+void UpdateCheck::Take(const std::vector<ShelfBook>& shelf) {
+    if (!running_) {
+        Cancel();
+        books_.clear();
+        jobs_.clear();
+        LeaveHosts();
+        done_ = 0;
+        running_ = true;
+    }
+    const std::size_t first = jobs_.size();
     for (const ShelfBook& book : shelf) {
+        if (std::any_of(books_.begin(), books_.end(), [&](const BookCheck& check) { return check.book == book.id; })) {
+            continue;
+        }
         BookCheck& check = books_.emplace_back();
         check.book = book.id;
         check.title = book.record.title;
@@ -137,7 +150,7 @@ void UpdateCheck::Start() {
         }
         return;
     }
-    for (std::size_t j = 0; j < jobs_.size() && running_; ++j) {
+    for (std::size_t j = first; j < jobs_.size() && running_; ++j) {
         const IndexPage& last = jobs_[j]->keptPages.back();
         Enqueue({j, last.address, {last.etag, last.lastModified}}, false);
     }
@@ -216,14 +229,13 @@ void UpdateCheck::Pump(Host& host) { engine_.Pacing().Wants(host.line); }
 
 void UpdateCheck::Send(Host& host, Request request) {
     const std::size_t j = request.job;
-    BookCheck& check = books_[j];
-    if (check.state == CheckState::Waiting) {
-        check.state = CheckState::Checking;
+    if (books_[j].state == CheckState::Waiting) {
+        books_[j].state = CheckState::Checking;
         if (changed_) {
-            changed_(check);
+            changed_(books_[j]); // which may add books to the check
         }
     }
-    ++check.requests;
+    ++books_[j].requests;
     jobs_[j]->line = host.line;
     const std::string address = request.address;
     const MIYXMLHTTP::PageValidators validators = request.validators;
@@ -596,6 +608,11 @@ std::string CheckRowText(const BookCheck& book) {
         return book.added > 0 ? "新" + std::to_string(book.added) + "章" : "目录顺序有变化";
     }
     return "新增" + std::to_string(book.added) + "章，移除" + std::to_string(book.removed) + "章";
+}
+
+std::string BookCheckText(const BookCheck& book) {
+    const std::string said = CheckRowText(book);
+    return book.title + "：" + (said.empty() ? "没有新章节" : said);
 }
 
 } // namespace Shelf

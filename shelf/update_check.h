@@ -75,8 +75,11 @@ public:
     void OnChanged(Changed changed) { changed_ = std::move(changed); }
     void OnFinished(Finished finished) { finished_ = std::move(finished); }
 
-    // Checks every book on the shelf; finished runs at once for an empty shelf.
+    // Checks every book on the shelf; finished runs at once for an empty shelf. While a check runs, the
+    // books not in it are added to it.
     void Start();
+    // Checks one book of the shelf: added to the check that runs, or checked alone.
+    void Add(BookId book);
     // Stops every transfer; what was kept stays kept.
     void Cancel();
 
@@ -96,6 +99,8 @@ private:
         int attempts = 0;
     };
 
+    // Checks these books besides those of the check running, if one runs.
+    void Take(const std::vector<ShelfBook>& shelf);
     Host& HostFor(const std::string& address);
     void LeaveHosts();
     void Enqueue(Request request, bool first);
@@ -137,5 +142,7 @@ std::string CheckSummaryText(const std::vector<BookCheck>& books);
 // What a book's row says of its check: "新3章", "新增2章，移除1章", "目录暂时无法读取：原因"; empty
 // when nothing changed.
 std::string CheckRowText(const BookCheck& book);
+// The end of a check of one book: "书名：新3章", "书名：没有新章节".
+std::string BookCheckText(const BookCheck& book);
 
 } // namespace Shelf

@@ -4,12 +4,14 @@
 #include "tests/support/window_harness.h"
 #include "window/shelf/reading_place.h"
 #include "window/shelf/shelf_tab.h"
+#include "window/shelf/shelf_update.h"
 #include "window/shelf_search_window.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -101,6 +103,14 @@ protected:
             }
         }
         ADD_FAILURE() << "no action " << text.toStdString();
+    }
+
+    // The book's kept list as if the site had listed only its first `chapters` when it was kept.
+    static void KeepFirstChapters(Shelf::Store& store, std::size_t chapters) {
+        const Shelf::BookId book = store.Books().at(0).id;
+        std::vector<Shelf::ListedChapter> list = store.ChapterList(book);
+        list.resize(chapters);
+        store.KeepChapterList(book, list);
     }
 
     LoopbackServer server_;
@@ -304,6 +314,51 @@ TEST_F(ShelfTabTest, theRowMenuOpensTheBookAndSearchesTheShelf) {
     auto* search = form.findChild<ShelfSearchWindow*>(QStringLiteral("ShelfSearchWindow"));
     ASSERT_NE(search, nullptr);
     EXPECT_TRUE(search->isVisible());
+}
+
+// The row menu's 检查更新 checks that one book: the status line counts it and ends with what was found, and
+// the row says it.
+TEST_F(ShelfTabTest, theRowMenuChecksItsBookForNewChapters) {
+    Form1& form = StartWindowWithBook();
+    KeepFirstChapters(ReaderShelf::Of(form).Store(), 2);
+    QTest::keyClick(&form, Qt::Key_3, Qt::ControlModifier);
+    ASSERT_EQ(form.List5->item(0)->text(), QStringLiteral("山海书 · 共2章"));
+    QStringList captions;
+    QObject::connect(&ShelfUpdate::Of(form), &ShelfUpdate::bookChecked, &form,
+                     [&](const Shelf::BookCheck&, int, int) { captions.append(form.Label2->Caption()); });
+    QSignalSpy finished(&ShelfUpdate::Of(form), &ShelfUpdate::finished);
+    ClickAction(RowMenu(form, 0), QStringLiteral("检查更新"));
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(captions.first(), QStringLiteral("检查更新：0/1"));
+    EXPECT_EQ(form.Label2->Caption(), QStringLiteral("山海书：新1章"));
+    EXPECT_EQ(form.List5->item(0)->text(), QStringLiteral("山海书 · 共3章 · 新1章"));
+    EXPECT_TRUE(harness_->failures.isEmpty());
+}
+
+// A book opened from the shelf lists its kept chapters at once, then its index is checked and the new
+// chapter goes to the end of the lists; the chapter being read stays chosen and shown.
+TEST_F(ShelfTabTest, aBookOpenedFromTheShelfGetsItsNewChaptersAtTheEndOfTheList) {
+    ReadIntoSecondChapterAndLeave();
+    KeepFirstChapters(*Shelf::OpenStore(harness_->shelfFile).store, 2);
+    Form1& form = StartWindow();
+    QTest::keyClick(&form, Qt::Key_3, Qt::ControlModifier);
+    form.List5->setFocus();
+    QTest::keyClick(form.List5, Qt::Key_Return);
+    ASSERT_EQ(form.List1->count(), 2);
+    EXPECT_EQ(form.Label2->Caption(), QStringLiteral("书架：显示的是保存的目录，可能不是最新的"));
+    const QString shown = form.Text4->toPlainText();
+
+    QTRY_COMPARE_WITH_TIMEOUT(form.List1->count(), 3, 10000);
+    EXPECT_EQ(form.List2->count(), 3);
+    EXPECT_EQ(form.Label13->Caption(), QStringLiteral("3"));
+    EXPECT_EQ(form.List1->text(2), Q(ChapterTitle(3)));
+    EXPECT_EQ(form.List1->SelectedRow(), 1);
+    EXPECT_EQ(form.Text4->toPlainText(), shown);
+    EXPECT_EQ(form.Label2->Caption(), QStringLiteral("书架：目录已更新，新1章"));
+
+    ClickRow(form.List1, 2);
+    EXPECT_TRUE(form.Text4->toPlainText().contains(Q(Paragraph(3, 1))));
+    EXPECT_TRUE(harness_->failures.isEmpty()) << harness_->failures.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -49,6 +49,7 @@ TEST_F(ShelfUpdateWindow, F5ChecksTheShelfWithProgressInTheStatusLine) {
     QObject::connect(&update, &ShelfUpdate::bookChecked, &form,
                      [&](const Shelf::BookCheck&, int, int) { captions.append(form.Label2->Caption()); });
     QSignalSpy finished(&update, &ShelfUpdate::finished);
+    QTest::keyClick(&form, Qt::Key_3, Qt::ControlModifier);
     QTest::keyClick(&form, Qt::Key_F5);
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_TRUE(captions.contains(QStringLiteral("检查更新：1/3"))) << captions.join(u' ').toStdString();
@@ -60,6 +61,13 @@ TEST_F(ShelfUpdateWindow, F5ChecksTheShelfWithProgressInTheStatusLine) {
                                              : book.title == "书3" ? "目录暂时无法读取：网站暂时拒绝访问（HTTP 503）"
                                                                    : "");
     }
+    // Each row says what its book's check found.
+    QStringList rows;
+    for (int row = 0; row < form.List5->count(); ++row) {
+        rows.append(form.List5->item(row)->text());
+    }
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("书3 · 共3章 · 目录暂时无法读取：网站暂时拒绝访问（HTTP 503）"),
+                                 QStringLiteral("书2 · 共4章 · 新1章"), QStringLiteral("书1 · 共3章")}));
 }
 
 TEST_F(ShelfUpdateWindow, StartUpChecksOnlyWhenTheLastCheckIsOverAnHourOldAndAllowed) {

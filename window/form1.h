@@ -117,6 +117,9 @@ public:
     // Lists a kept book's chapters as an index open would have, without its page: the chapter list
     // pane in front, the counter counting them. Whatever was loading is dropped.
     void ListKeptBook(const Book& book, const QStringList& titles, const QStringList& addresses);
+    // Adds chapters found since to the end of both lists, the counter counting them; the chapter chosen
+    // stays chosen.
+    void AppendListedChapters(const QStringList& titles, const QStringList& addresses);
 
     // A chapter shown in the reading pane, as whatever keeps read chapters takes it: its place in the
     // book, its paragraphs and, when they may not be the chapter, why.

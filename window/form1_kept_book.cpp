@@ -24,3 +24,16 @@ void Form1::ListKeptBook(const Book& book, const QStringList& titles, const QStr
     Label2->SetCaption(QStringLiteral("书架：显示的是保存的目录，可能不是最新的"));
     Frame5->lower();
 }
+
+void Form1::AppendListedChapters(const QStringList& titles, const QStringList& addresses) {
+    const int count = static_cast<int>(std::min(titles.size(), addresses.size()));
+    if (count == 0) {
+        return;
+    }
+    ChapterListBox::Fill fill = List1->BeginFill();
+    for (int i = 0; i < count; ++i) {
+        List1->AppendEntry(titles[i].toStdU16String());
+        List2->addItem(addresses[i]);
+        Label13->AddOne();
+    }
+}

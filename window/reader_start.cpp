@@ -19,9 +19,18 @@ std::unique_ptr<Form1> MakeReaderWindow(ReaderSettings settings, MIYXMLHTTP::Tra
     auto window = std::make_unique<Form1>(std::move(settings), network, std::move(seams));
     new BookDownloads(*window, network); // the chapter list's 下载全书… and Ctrl+S; the window owns it
     auto* kept = new ReaderShelf(*window, std::move(shelf.file), std::move(shelf.oldCacheRoot));
-    AttachShelfSearch(*window, *kept); // Ctrl+Shift+F
-    new ShelfUpdate(*window, *kept);   // F5 and the shelf's 检查更新
-    new ShelfTab(*window, *kept);      // the 书架 tab, Ctrl+3
+    AttachShelfSearch(*window, *kept);              // Ctrl+Shift+F
+    auto* update = new ShelfUpdate(*window, *kept); // F5 and the shelf's 检查更新
+    auto* tab = new ShelfTab(*window, *kept);       // the 书架 tab, Ctrl+3
+    tab->checkBook = [update](Shelf::BookId book) { update->CheckBook(book); };
+    tab->bookOpened = [update](Shelf::BookId book) { update->CheckOpenedBook(book); };
+    QObject::connect(update, &ShelfUpdate::bookChecked, tab,
+                     [tab](const Shelf::BookCheck& book, int, int) { tab->ShowCheck(book); });
+    QObject::connect(update, &ShelfUpdate::finished, tab, [tab, window = window.get()] {
+        if (window->Frame8->isVisible()) {
+            tab->Refresh(); // where the reader is and how many chapters there are may have changed
+        }
+    });
     return window;
 }
 

@@ -179,6 +179,9 @@ void ShelfTab::Open(int row) {
         {FromUtf8(book.record.title), FromUtf8(book.record.indexAddress), true, FromUtf8(book.record.layout)}, titles,
         addresses);
     if (last < 0) {
+        if (bookOpened) {
+            bookOpened(book.id);
+        }
         return;
     }
     {
@@ -205,6 +208,9 @@ void ShelfTab::Open(int row) {
         }
     }
     form_.Label2->SetCaption(keptStatus); // what the list shows is still the kept list
+    if (bookOpened) {
+        bookOpened(book.id);
+    }
 }
 
 // The line of the kept place goes to the top of the pane. The pane scrolls by lines and lays its text out

@@ -30,6 +30,8 @@ public:
     std::function<bool(QWidget* parent, const QString& question)> confirm;
     // Checks one book for new chapters; empty while the reader has no check to run.
     std::function<void(Shelf::BookId book)> checkBook;
+    // Runs once a book's kept list is listed, so that its index is checked for new chapters.
+    std::function<void(Shelf::BookId book)> bookOpened;
 
     // Reads the shelf again into the list.
     void Refresh();
