@@ -76,6 +76,7 @@ bench)
     ./build-bench/bench/parsing_bench
     ./build-bench/bench/decode_bench
     ./build-bench/bench/book_download_bench
+    ./build-bench/bench/shelf_bench
     ./build-bench/bench/host_pacing_bench # about 5 minutes; "full" runs its 2,000-chapter pair at full politeness
     # The fill benchmark opens a page with accessibility on as well, so it gets a session bus and the
     # accessibility bus on it, which is ended once the benchmarks are done. That open starts the
@@ -85,6 +86,7 @@ bench)
         "/usr/libexec/at-spi-bus-launcher --launch-immediately &
          ./build-bench/bench/startup_bench build-bench/bench off &&
          ./build-bench/bench/window_fill_bench &&
+         ./build-bench/bench/shelf_open_bench &&
          ./build-bench/bench/startup_bench build-bench/bench up; kill \$!"
     ;;
 sample)

@@ -20,6 +20,6 @@ inline void PrintComparisonRow(const char* label, double ratio) {
 // The same for a figure in milliseconds.
 inline bool PrintMillisecondsRow(const char* label, double ms, double target) {
     const bool met = ms <= target;
-    std::printf("%-58s %8.1fms %6.1fms %s\n", label, ms, target, met ? "" : "OVER");
+    std::printf("%-58s %8.3fms %6.1fms %s\n", label, ms, target, met ? "" : "OVER");
     return met;
 }

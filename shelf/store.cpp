@@ -26,12 +26,30 @@ std::optional<Moment> OptionalInt(Statement& statement, int column) {
     return statement.Int(column);
 }
 
+// SQLite's own threshold for copying the log into the file. A commit that must stay quick leaves that
+// to the next change, unless the log has grown this far: a reader who only reads still has it copied.
+constexpr int CheckpointPages = 1000;
+constexpr int LateCheckpointPages = 10000;
+
 } // namespace
 
-Store::Store(std::unique_ptr<Database> db, bool keeps) : clock(SystemNow), db_(std::move(db)), keeps_(keeps) {}
+Store::Store(std::unique_ptr<Database> db, bool keeps) : clock(SystemNow), db_(std::move(db)), keeps_(keeps) {
+    sqlite3_wal_hook(db_->Get(), &Store::WalCommitted, this); // in place of SQLite's automatic checkpoint
+}
 
 // The statements go before the connection they were prepared on.
-Store::~Store() { statements_.clear(); }
+Store::~Store() {
+    sqlite3_wal_hook(db_->Get(), nullptr, nullptr);
+    statements_.clear();
+}
+
+int Store::WalCommitted(void* store, sqlite3* db, const char* name, int pages) {
+    // The checkpoint syncs the log and the file, some milliseconds on a disk; a busy reader only delays it.
+    if (pages >= (static_cast<const Store*>(store)->checkpointLater_ ? LateCheckpointPages : CheckpointPages)) {
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+    return SQLITE_OK;
+}
 
 std::unique_ptr<Store> Store::InMemory() {
     sqlite3* handle = nullptr;
@@ -180,13 +198,20 @@ void Store::AddChapters(BookId book, const std::vector<ListedChapter>& chapters,
 }
 
 std::vector<ListedChapter> Store::ChapterList(BookId book) {
+    std::vector<ListedChapter> chapters;
+    ReadChapterList(book, [&chapters](std::string_view title, std::string_view address) {
+        chapters.push_back({std::string(title), std::string(address)});
+    });
+    return chapters;
+}
+
+void Store::ReadChapterList(BookId book,
+                            const std::function<void(std::string_view title, std::string_view address)>& each) {
     Query list(Prepared("SELECT title, address FROM chapter WHERE book_id = ? ORDER BY position"));
     list->Bind(1, book);
-    std::vector<ListedChapter> chapters;
     while (list->Step()) {
-        chapters.push_back({std::string(list->Text(0)), std::string(list->Text(1))});
+        each(list->Text(0), list->Text(1));
     }
-    return chapters;
 }
 
 void Store::KeepIndexPages(BookId book, const std::vector<IndexPage>& pages) {
@@ -357,6 +382,12 @@ void Store::RemoveChapterTexts(BookId book) {
 }
 
 void Store::KeepReadingPosition(BookId book, const ReadingPosition& position) {
+    // Saved on the event loop while reading, so its commit leaves the checkpoint to the next other change.
+    struct Later {
+        bool& later;
+        explicit Later(bool& flag) : later(flag) { later = true; }
+        ~Later() { later = false; }
+    } quick(checkpointLater_);
     Transaction change(*db_);
     const Moment now = clock();
     {

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct sqlite3;
+
 namespace Shelf {
 
 class Database;
@@ -111,6 +113,9 @@ public:
     // Replaces the book's chapter list and its index pages.
     void KeepChapterList(BookId book, const std::vector<ListedChapter>& chapters);
     std::vector<ListedChapter> ChapterList(BookId book);
+    // The same in one pass without a copy: each chapter's texts live until each returns.
+    void ReadChapterList(BookId book,
+                         const std::function<void(std::string_view title, std::string_view address)>& each);
     void KeepIndexPages(BookId book, const std::vector<IndexPage>& pages);
     std::vector<IndexPage> IndexPages(BookId book);
     void MarkChecked(BookId book);
@@ -163,8 +168,12 @@ private:
     // The chapters from position `from` (from 1) on, into positions not held.
     void AddChapters(BookId book, const std::vector<ListedChapter>& chapters, std::size_t from);
 
+    // After each commit: a checkpoint once the log has grown, later for a commit that must stay quick.
+    static int WalCommitted(void* store, sqlite3* db, const char* name, int pages);
+
     std::unique_ptr<Database> db_;
     bool keeps_;
+    bool checkpointLater_ = false;
     std::unordered_map<const char*, std::unique_ptr<Statement>> statements_;
 };
 

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -85,6 +86,43 @@ TEST(ShelfStore, everythingKeptOfABookIsThereAfterReopening) {
     EXPECT_TRUE(text->suspect);
     EXPECT_EQ(text->suspectReason, "过短");
     EXPECT_EQ(RawFile(file).One("PRAGMA journal_mode"), "wal");
+}
+
+// The log is copied into the file as it grows, so that it stays bounded: after SQLite's own 1,000 pages
+// for a download's keeping, and at the latest after 10,000 for a reader who only reads, whose saves of
+// the place leave the copying to the next other change.
+TEST(ShelfStore, theLogStaysBoundedWhetherTheReaderDownloadsOrOnlyReads) {
+    struct Case {
+        const char* what;
+        int changes;
+        std::int64_t boundPages;
+        std::function<void(Store&, BookId, int)> change;
+    };
+    const std::string text(6000, 'x');
+    const Case cases[] = {
+        {"chapters kept", 2500, 1000,
+         [&text](Store& store, BookId book, int n) {
+             store.KeepChapterText(book, n % 2000 + 1, "http://a.test/" + std::to_string(n) + ".html", text);
+         }},
+        {"places kept", 7000, 10000,
+         [](Store& store, BookId book, int n) {
+             store.KeepReadingPosition(book, {"http://a.test/1.html", "第1章", 1, n});
+         }},
+    };
+    for (const Case& c : cases) {
+        TestFolder folder;
+        const auto file = folder.Path() / "shelf.sqlite3";
+        auto store = OpenKept(file);
+        const BookId book = store->Shelve({"http://a.test/", "甲书", ""});
+        std::uintmax_t largest = 0;
+        for (int n = 0; n < c.changes; ++n) {
+            c.change(*store, book, n);
+            largest = std::max(largest, std::filesystem::file_size(file.string() + "-wal"));
+        }
+        const std::int64_t pageBytes = std::stoll(RawFile(file).One("PRAGMA page_size"));
+        // One change's pages beyond the bound, and each page's frame header.
+        EXPECT_LT(largest, static_cast<std::uintmax_t>((c.boundPages + 50) * (pageBytes + 24))) << c.what;
+    }
 }
 
 TEST(ShelfStore, aPositionHandsBackOnlyTheTextOfTheAddressItWasFetchedFrom) {

@@ -114,9 +114,12 @@ public:
         QString layout; // the name of the layout that read the index
     };
     const Book& ListedBook() const { return listedBook_; }
+    // A kept book's chapters, handed to add one after another in list order; the texts live for the
+    // call only.
+    using KeptChapters = std::function<void(const std::function<void(QStringView title, QStringView address)>& add)>;
     // Lists a kept book's chapters as an index open would have, without its page: the chapter list
     // pane in front, the counter counting them. Whatever was loading is dropped.
-    void ListKeptBook(const Book& book, const QStringList& titles, const QStringList& addresses);
+    void ListKeptBook(const Book& book, const KeptChapters& chapters);
     // Adds chapters found since to the end of both lists, the counter counting them; the chapter chosen
     // stays chosen.
     void AppendListedChapters(const QStringList& titles, const QStringList& addresses);

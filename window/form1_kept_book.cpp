@@ -3,17 +3,18 @@
 
 #include <algorithm>
 
-void Form1::ListKeptBook(const Book& book, const QStringList& titles, const QStringList& addresses) {
+void Form1::ListKeptBook(const Book& book, const KeptChapters& chapters) {
     indexOpens_.DropAll(); // an index still loading must not fill the lists over this book
     chapterOpens_.DropAll();
     EmptyChapterLists();
     {
         ChapterListBox::Fill fill = List1->BeginFill();
-        const int count = static_cast<int>(std::min(titles.size(), addresses.size()));
-        for (int i = 0; i < count; ++i) {
-            List1->AppendEntry(titles[i].toStdU16String());
-            List2->addItem(addresses[i]);
-        }
+        int count = 0;
+        chapters([&](QStringView title, QStringView address) {
+            List1->AppendEntry(std::u16string_view(title.utf16(), static_cast<std::size_t>(title.size())));
+            List2->addItem(std::u16string_view(address.utf16(), static_cast<std::size_t>(address.size())));
+            ++count;
+        });
         Label13->SetCaption(QString::number(count));
     }
     indexAddress_ = book.indexAddress;

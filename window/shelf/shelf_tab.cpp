@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -31,6 +32,14 @@ QString ChapterName(const Shelf::ReadingPosition& position) {
         return title;
     }
     return QStringLiteral("第%1章 %2").arg(position.chapterPosition).arg(title).trimmed();
+}
+
+// A UTF-8 text as UTF-16 in buffer, whose storage is reused from text to text.
+QStringView Decoded(std::string_view utf8, QString& buffer, QStringDecoder& decoder) {
+    buffer.resize(static_cast<qsizetype>(utf8.size())); // never more UTF-16 units than UTF-8 bytes
+    const QChar* end =
+        decoder.appendToBuffer(buffer.data(), QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    return QStringView(buffer.constData(), end - buffer.constData());
 }
 
 } // namespace
@@ -151,33 +160,35 @@ void ShelfTab::Open(int row) {
     }
     shelf_.KeepReadingPosition(); // the place in the chapter read until now
     const Shelf::ShelfBook book = books_[static_cast<std::size_t>(row)];
-    std::vector<Shelf::ListedChapter> chapters;
     std::optional<Shelf::ReadingPosition> position;
-    if (!Use([&](Shelf::Store& store) {
-            chapters = store.ChapterList(book.id);
-            position = store.ReadingPositionOf(book.id);
-        })) {
+    if (!Use([&](Shelf::Store& store) { position = store.ReadingPositionOf(book.id); })) {
         return;
     }
-    QStringList titles;
-    QStringList addresses;
-    titles.reserve(static_cast<qsizetype>(chapters.size()));
-    addresses.reserve(static_cast<qsizetype>(chapters.size()));
+    // The kept list goes from the store's rows into the lists in one pass, through one buffer per text.
     int last = -1;
-    for (const Shelf::ListedChapter& chapter : chapters) {
-        if (position && last < 0 && chapter.address == position->chapterAddress) {
-            last = static_cast<int>(titles.size());
-        }
-        titles.append(FromUtf8(chapter.title));
-        addresses.append(FromUtf8(chapter.address));
+    int count = 0;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString title;
+    QString address;
+    const bool listed = Use([&](Shelf::Store& store) {
+        form_.ListKeptBook(
+            {FromUtf8(book.record.title), FromUtf8(book.record.indexAddress), true, FromUtf8(book.record.layout)},
+            [&](const auto& add) {
+                store.ReadChapterList(book.id, [&](std::string_view keptTitle, std::string_view keptAddress) {
+                    if (position && last < 0 && keptAddress == position->chapterAddress) {
+                        last = count;
+                    }
+                    add(Decoded(keptTitle, title, decoder), Decoded(keptAddress, address, decoder));
+                    ++count;
+                });
+            });
+    });
+    if (!listed) {
+        return;
     }
-    if (position && last < 0 && position->chapterPosition >= 1 &&
-        position->chapterPosition <= static_cast<int>(titles.size())) {
+    if (position && last < 0 && position->chapterPosition >= 1 && position->chapterPosition <= count) {
         last = position->chapterPosition - 1; // the list changed since: the chapter at its place
     }
-    form_.ListKeptBook(
-        {FromUtf8(book.record.title), FromUtf8(book.record.indexAddress), true, FromUtf8(book.record.layout)}, titles,
-        addresses);
     if (last < 0) {
         if (bookOpened) {
             bookOpened(book.id);
@@ -190,20 +201,22 @@ void ShelfTab::Open(int row) {
     }
     form_.List1->scrollTo(form_.List1->model()->index(last, 0), QAbstractItemView::PositionAtCenter);
     const QString keptStatus = form_.Label2->Caption();
+    const QString lastTitle = form_.List1->text(last);
+    const QString lastAddress = form_.List2->text(last);
     std::optional<Shelf::KeptText> kept;
-    Use([&](Shelf::Store& store) { kept = store.ChapterText(book.id, last + 1, addresses[last].toStdString()); });
+    Use([&](Shelf::Store& store) { kept = store.ChapterText(book.id, last + 1, lastAddress.toStdString()); });
     if (kept) {
-        form_.ShowKeptChapter(titles[last], addresses[last], FromUtf8(kept->text),
+        form_.ShowKeptChapter(lastTitle, lastAddress, FromUtf8(kept->text),
                               kept->suspect ? FromUtf8(kept->suspectReason) : QString());
         Shelf::ReadingPosition at = *position;
-        at.chapterAddress = addresses[last].toStdString();
-        at.chapterTitle = titles[last].toStdString();
+        at.chapterAddress = lastAddress.toStdString();
+        at.chapterTitle = lastTitle.toStdString();
         at.chapterPosition = last + 1;
         shelf_.ContinueReading(book.id, at);
         RestorePlace(position->firstCharacter);
     } else {
         form_.List1_Click(); // fetched, and kept from then on
-        if (form_.Text5->text() == addresses[last]) {
+        if (form_.Text5->text() == lastAddress) {
             RestorePlace(position->firstCharacter);
         }
     }
