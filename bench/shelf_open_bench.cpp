@@ -9,6 +9,7 @@
 #include "tests/support/window_harness.h"
 #include "window/reader_application.h"
 #include "window/shelf/shelf_tab.h"
+#include "window/shelf/shelf_update.h"
 
 #include <QElapsedTimer>
 
@@ -39,7 +40,7 @@ void Expect(Form1& form, const char* what) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 25;
     LoopbackServer server;
     std::string index = SamplePages::TableIndexPage(Chapters, "/c/");
     index.replace(index.find("<head>"), 6, "<head><title>山海书</title>");
@@ -75,6 +76,13 @@ int main(int argc, char* argv[]) {
         QCoreApplication::processEvents();
         shelf.push_back(ShownMs([&] { tab.Open(0); }));
         Expect(form, "shelf open");
+        // The check of its index that the open starts is let end, so that it weighs on no open timed next.
+        QElapsedTimer waited;
+        waited.start();
+        while (ShelfUpdate::Of(form).Running() && waited.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        }
+        Expect(form, "shelf open, after its check");
     }
     if (!harness.failures.isEmpty() || !harness.shelfMessages.isEmpty()) {
         std::fprintf(stderr, "%s\n", (harness.failures + harness.shelfMessages).join(u'\n').toUtf8().constData());
