@@ -51,7 +51,7 @@ std::optional<FetchedPage> FetchPageText(TransferEngine& engine, std::u16string_
     if (result->tooLarge || result->code != CURLE_OK) {
         throw PageFailure(*result, asked, engine.Options());
     }
-    FetchedPage page{{}, FromUtf8(result->effectiveAddress), result->status};
+    FetchedPage page{{}, FromUtf8(result->effectiveAddress), result->status, std::move(result->validators)};
     std::string body = std::move(result->body);
     if (!body.empty()) {
         // An override is read as a declaration that no page or header can outvote.

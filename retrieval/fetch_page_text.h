@@ -20,6 +20,8 @@ struct FetchedPage {
     std::u16string address;
     // The final response's HTTP status. The fetcher does not judge it: whoever asked for the page does.
     long status = 0;
+    // What the host said identifies this version of the page, for a conditional request later.
+    PageValidators validators{};
 };
 
 // Downloads one page by GET with "If-Modified-Since: 0" on the engine every transfer of the reader

@@ -100,6 +100,13 @@ BEGIN
     INSERT INTO chapter_search (rowid, body) VALUES (new.id, reader_fold(new.text));
 END;
 )sql",
+    // 2 -> 3: how many entries of a book's index were left out of its list because their address was
+    // listed already, for its row on the shelf; chapters found by their address, as reading and the
+    // kept texts that follow their chapters find them.
+    R"sql(
+ALTER TABLE book ADD COLUMN merged_doubles INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX chapter_by_address ON chapter (book_id, address);
+)sql",
 };
 
 } // namespace

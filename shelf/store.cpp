@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -147,7 +148,7 @@ std::vector<ShelfBook> Store::Books() {
     Query books(Prepared(R"sql(
 SELECT b.id, b.index_address, b.title, b.layout, b.last_read, b.last_checked,
        (SELECT max(c.position) FROM chapter c WHERE c.book_id = b.id),
-       r.chapter_address, r.chapter_title, r.chapter_position, r.first_character
+       r.chapter_address, r.chapter_title, r.chapter_position, r.first_character, b.merged_doubles
 FROM book b LEFT JOIN reading_position r ON r.book_id = b.id
 WHERE b.shelved = 1
 ORDER BY b.last_read IS NULL, b.last_read DESC, b.id DESC)sql"));
@@ -163,6 +164,7 @@ ORDER BY b.last_read IS NULL, b.last_read DESC, b.id DESC)sql"));
             book.position = ReadingPosition{std::string(books->Text(7)), std::string(books->Text(8)),
                                             static_cast<int32_t>(books->Int(9)), books->Int(10)};
         }
+        book.mergedDoubles = static_cast<int32_t>(books->Int(11));
     }
     return shelf;
 }
@@ -251,11 +253,34 @@ void Store::MarkChecked(BookId book) {
     change.Commit();
 }
 
-void Store::KeepCheckedList(BookId book, const std::vector<ListedChapter>& chapters,
-                            const std::vector<IndexPage>& pages) {
+void Store::KeepFoundList(BookId book, const std::vector<ListedChapter>& chapters, const std::vector<IndexPage>& pages,
+                          std::optional<int32_t> mergedDoubles) {
     Transaction change(*db_);
-    WriteChapterList(book, chapters);
+    const std::vector<ListedChapter> kept = ChapterList(book);
+    const bool grown =
+        kept.size() <= chapters.size() &&
+        std::equal(kept.begin(), kept.end(), chapters.begin(), [](const ListedChapter& a, const ListedChapter& b) {
+            return a.address == b.address && a.title == b.title;
+        });
+    if (grown) {
+        AddChapters(book, chapters, kept.size() + 1);
+    } else {
+        WriteChapterList(book, chapters);
+        MoveTextsToTheirChapters(book);
+    }
     WriteIndexPages(book, pages);
+    Query mark(Prepared("UPDATE book SET last_checked = ?, merged_doubles = coalesce(?, merged_doubles) WHERE id = ?"));
+    mark->Bind(1, clock());
+    if (mergedDoubles) {
+        mark->Bind(2, *mergedDoubles);
+    } else {
+        mark->BindNull(2);
+    }
+    mark->Bind(3, book).Run();
+    change.Commit();
+}
+
+void Store::MoveTextsToTheirChapters(BookId book) {
     // Texts are found by position and address: a text whose chapter moved follows it, by way of
     // negative positions so that no two rows ever share one. Only the rows that move are written.
     const char* const moves[] = {
@@ -279,31 +304,25 @@ void Store::KeepCheckedList(BookId book, const std::vector<ListedChapter>& chapt
                    WHERE c.book_id = ?1 AND c.address = reading_position.chapter_address)
               WHERE book_id = ?1 AND EXISTS (SELECT 1 FROM chapter c WHERE c.book_id = ?1
                                              AND c.address = reading_position.chapter_address))sql",
-        "UPDATE book SET last_checked = ?2 WHERE id = ?1",
     };
     for (const char* sql : moves) {
         Query move(Prepared(sql));
-        move->Bind(1, book);
-        if (sql == moves[std::size(moves) - 1]) {
-            move->Bind(2, clock());
-        }
-        move->Run();
+        move->Bind(1, book).Run();
     }
-    change.Commit();
 }
 
-void Store::KeepGrownList(BookId book, const std::vector<ListedChapter>& chapters, std::size_t from,
-                          const std::vector<IndexPage>& pages) {
-    Transaction change(*db_);
+int32_t Store::ListedPosition(BookId book, std::string_view address, int32_t near) {
     {
-        Query clear(Prepared("DELETE FROM chapter WHERE book_id = ? AND position >= ?"));
-        clear->Bind(1, book).Bind(2, static_cast<std::int64_t>(from)).Run();
+        Query there(Prepared("SELECT 1 FROM chapter WHERE book_id = ? AND position = ? AND address = ?"));
+        if (there->Bind(1, book).Bind(2, near).Bind(3, address).Step()) {
+            return near;
+        }
     }
-    AddChapters(book, chapters, from);
-    WriteIndexPages(book, pages);
-    Query mark(Prepared("UPDATE book SET last_checked = ? WHERE id = ?"));
-    mark->Bind(1, clock()).Bind(2, book).Run();
-    change.Commit();
+    Query first(Prepared("SELECT min(position) FROM chapter WHERE book_id = ? AND address = ?"));
+    if (first->Bind(1, book).Bind(2, address).Step() && !first->IsNull(0)) {
+        return static_cast<int32_t>(first->Int(0));
+    }
+    return near;
 }
 
 std::vector<SuspectChapter> Store::SuspectChapters(BookId book) {

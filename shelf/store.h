@@ -70,6 +70,7 @@ struct ShelfBook {
     std::optional<Moment> lastChecked;
     int32_t chapters = 0;
     std::optional<ReadingPosition> position;
+    int32_t mergedDoubles = 0; // entries of the index left out of the list: their address was listed already
 };
 
 // A chapter read from an old cache folder: its position in the list, the address it was fetched from,
@@ -119,15 +120,17 @@ public:
     void KeepIndexPages(BookId book, const std::vector<IndexPage>& pages);
     std::vector<IndexPage> IndexPages(BookId book);
     void MarkChecked(BookId book);
-    // What a check for new chapters found, in one transaction: the list and its index pages replace
-    // those kept, each kept text moves with its chapter's address to its new position (the texts of
-    // chapters no longer listed go), the reading position follows its chapter by address, and the
-    // book is marked checked.
-    void KeepCheckedList(BookId book, const std::vector<ListedChapter>& chapters, const std::vector<IndexPage>& pages);
-    // The same for a list that only grew: the chapters from position `from` (from 1) on are added behind
-    // the kept ones, which stay as they are with their texts and the reading position.
-    void KeepGrownList(BookId book, const std::vector<ListedChapter>& chapters, std::size_t from,
-                       const std::vector<IndexPage>& pages);
+    // What a reading of the book's index found (a check for new chapters, or the window listing the
+    // book), in one transaction: the list and its index pages replace those kept, each kept text moves
+    // with its chapter's address to its new position (the texts of chapters no longer listed go), the
+    // reading position follows its chapter by address, and the book is marked checked. A list that only
+    // grew is added to, its kept rows staying as they are. mergedDoubles: the entries left out of the
+    // list because their address was listed already; nothing leaves the count kept as it was.
+    void KeepFoundList(BookId book, const std::vector<ListedChapter>& chapters, const std::vector<IndexPage>& pages,
+                       std::optional<int32_t> mergedDoubles);
+    // The position of a listed chapter by its address: `near` when the chapter there has that address,
+    // else the first that has it; `near` too when none has.
+    int32_t ListedPosition(BookId book, std::string_view address, int32_t near);
     // The listed chapters whose kept text is marked suspect, in list order.
     std::vector<SuspectChapter> SuspectChapters(BookId book);
 
@@ -165,6 +168,8 @@ private:
     // Inside a transaction of the caller's.
     void WriteChapterList(BookId book, const std::vector<ListedChapter>& chapters);
     void WriteIndexPages(BookId book, const std::vector<IndexPage>& pages);
+    // Moves the kept texts and the reading position to their chapters' positions in a list just written.
+    void MoveTextsToTheirChapters(BookId book);
     // The chapters from position `from` (from 1) on, into positions not held.
     void AddChapters(BookId book, const std::vector<ListedChapter>& chapters, std::size_t from);
 

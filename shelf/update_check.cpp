@@ -46,15 +46,6 @@ bool SameAddresses(const std::vector<ListedChapter>& a, const std::vector<Listed
     return true;
 }
 
-bool SameTitles(const std::vector<ListedChapter>& a, const std::vector<ListedChapter>& b, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        if (a[i].title != b[i].title) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 struct UpdateCheck::Job {
@@ -64,6 +55,7 @@ struct UpdateCheck::Job {
     std::vector<IndexPage> keptPages; // never empty: the index address at least
     Phase phase = Phase::LastPage;
     std::vector<ListedChapter> found; // the list as read this time
+    bool keptStart = false;           // its first pages' chapters were taken as kept, not read again
     std::vector<IndexPage> pages;     // the index pages read this time, with their validators
     const Sites::PageLayout* layout = nullptr;
     std::unique_ptr<MIYXMLHTTP::PageTrail> trail;
@@ -388,6 +380,7 @@ void UpdateCheck::ReadIndexPage(std::size_t j, const std::u16string& page, const
         }
         kept.erase(begins, kept.end());
         job.found = std::move(kept);
+        job.keptStart = true;
         job.pages.assign(job.keptPages.begin(), job.keptPages.end() - 1);
     }
     job.found.insert(job.found.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
@@ -415,6 +408,7 @@ void UpdateCheck::FromFirstPage(std::size_t j) {
     Job& job = *jobs_[j];
     job.phase = Job::Phase::FromFirst;
     job.found.clear();
+    job.keptStart = false;
     job.pages.clear();
     job.trail.reset();
     Enqueue({j, job.keptPages.front().address, {}}, true);
@@ -455,11 +449,9 @@ void UpdateCheck::Apply(std::size_t j) {
     }
     const std::vector<ListedChapter> kept = store_.ChapterList(job.book);
     bool same = false;
-    bool grown = false;
     if (kept.size() <= list.size() && SameAddresses(kept, list, kept.size())) {
         check.added = static_cast<int32_t>(list.size() - kept.size());
         same = check.added == 0;
-        grown = !same && SameTitles(kept, list, kept.size());
     } else {
         std::unordered_set<std::string_view> now;
         std::unordered_set<std::string_view> before;
@@ -483,19 +475,10 @@ void UpdateCheck::Apply(std::size_t j) {
             return;
         }
     }
-    if (same) {
-        store_.KeepIndexPages(job.book, job.pages);
-        store_.MarkChecked(job.book);
-        job.outcome = CheckState::Unchanged;
-    } else {
-        // A list that only grew is added to: its kept rows, texts and reading position stay as they are.
-        if (grown) {
-            store_.KeepGrownList(job.book, list, kept.size() + 1, job.pages);
-        } else {
-            store_.KeepCheckedList(job.book, list, job.pages);
-        }
-        job.outcome = CheckState::Updated;
-    }
+    // Doubles are counted over the whole index: not when its first pages were taken as kept.
+    store_.KeepFoundList(job.book, list, job.pages,
+                         job.keptStart ? std::nullopt : std::optional(static_cast<int32_t>(merged.merged)));
+    job.outcome = same ? CheckState::Unchanged : CheckState::Updated;
     job.phase = Job::Phase::Suspects;
     job.suspects = store_.SuspectChapters(job.book);
     NextSuspect(j);

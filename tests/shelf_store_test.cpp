@@ -192,21 +192,30 @@ TEST_P(ShelfMigration, anEarlierFileReachesTheNewestVersionWithEverythingInIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryEarlierVersion, ShelfMigration,
-    testing::Values(EarlierVersion{"emptyFile", 0, "", [](Store& store) { EXPECT_TRUE(store.Books().empty()); }},
-                    EarlierVersion{
-                        "version1", 1,
-                        "INSERT INTO book (id, index_address, title, shelved, last_read) VALUES (1, 'http://a/', '书', "
-                        "1, 5);"
-                        "INSERT INTO chapter VALUES (1, 1, '第1章', 'http://a/1');"
-                        "INSERT INTO chapter_text (book_id, position, address, text, fetched_at) "
-                        "VALUES (1, 1, 'http://a/1', '正文', 5);"
-                        "INSERT INTO reading_position VALUES (1, 'http://a/1', '第1章', 1, 42, 5);",
-                        [](Store& store) {
-                            ASSERT_EQ(store.Books().size(), 1u);
-                            EXPECT_EQ(store.Books()[0].position->firstCharacter, 42);
-                            EXPECT_EQ(store.ChapterList(1)[0].title, "第1章");
-                            EXPECT_TRUE(store.HasChapterText(1, 1, "http://a/1"));
-                        }}),
+    testing::Values(
+        EarlierVersion{"emptyFile", 0, "", [](Store& store) { EXPECT_TRUE(store.Books().empty()); }},
+        EarlierVersion{"version1", 1,
+                       "INSERT INTO book (id, index_address, title, shelved, last_read) VALUES (1, 'http://a/', '书', "
+                       "1, 5);"
+                       "INSERT INTO chapter VALUES (1, 1, '第1章', 'http://a/1');"
+                       "INSERT INTO chapter_text (book_id, position, address, text, fetched_at) "
+                       "VALUES (1, 1, 'http://a/1', '正文', 5);"
+                       "INSERT INTO reading_position VALUES (1, 'http://a/1', '第1章', 1, 42, 5);",
+                       [](Store& store) {
+                           ASSERT_EQ(store.Books().size(), 1u);
+                           EXPECT_EQ(store.Books()[0].position->firstCharacter, 42);
+                           EXPECT_EQ(store.ChapterList(1)[0].title, "第1章");
+                           EXPECT_TRUE(store.HasChapterText(1, 1, "http://a/1"));
+                       }},
+        EarlierVersion{"version2", 2,
+                       "INSERT INTO book (id, index_address, title, shelved) VALUES (1, 'http://a/', '书', 1);"
+                       "INSERT INTO chapter VALUES (1, 1, '第1章', 'http://a/1');"
+                       "INSERT INTO chapter VALUES (1, 2, '第2章', 'http://a/2');",
+                       [](Store& store) {
+                           ASSERT_EQ(store.Books().size(), 1u);
+                           EXPECT_EQ(store.Books()[0].mergedDoubles, 0);
+                           EXPECT_EQ(store.ListedPosition(1, "http://a/2", 1), 2);
+                       }}),
     [](const testing::TestParamInfo<EarlierVersion>& info) { return std::string(info.param.name); });
 
 // What the reader must say and do when its file cannot be used as it is.

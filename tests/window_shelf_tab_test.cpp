@@ -29,6 +29,13 @@ protected:
         std::string index = TableIndexPage(3, "/c/");
         index.replace(index.find("<head>"), 6, "<head><title>山海书</title>");
         server_.Serve("/book/index.html", index);
+        // The same book with a "latest chapters" block at the top: chapters 3 and 2, listed again below.
+        std::string doubled = index;
+        const std::string latest = "<tr> <td class=\"chapterBean\"><a href=\"/c/3.html\" title=\"新\">" +
+                                   ChapterTitle(3) + "</a></td> <td class=\"chapterBean\"><a href=\"/c/2.html\" " +
+                                   "title=\"新\">" + ChapterTitle(2) + "</a></td></tr>\n";
+        doubled.insert(doubled.find("<tr>"), latest);
+        server_.Serve("/double/index.html", doubled);
         for (int n = 1; n <= 3; ++n) {
             server_.Serve("/c/" + std::to_string(n) + ".html", BookConChapterPage(n, 80, "水印"));
         }
@@ -358,6 +365,46 @@ TEST_F(ShelfTabTest, aBookOpenedFromTheShelfGetsItsNewChaptersAtTheEndOfTheList)
 
     ClickRow(form.List1, 2);
     EXPECT_TRUE(form.Text4->toPlainText().contains(Q(Paragraph(3, 1))));
+    EXPECT_TRUE(harness_->failures.isEmpty()) << harness_->failures.join(QLatin1Char('\n')).toStdString();
+}
+
+// A list that holds addresses twice is kept with each once, where the main list has it, while the
+// chapter list shows every entry; a chapter read from its doubled row is kept at its place in the kept
+// list, and so is the reading position, so that the shelf reopens the book at that chapter, from the store.
+TEST_F(ShelfTabTest, aDoubledListIsKeptWithEachAddressOnceAndReadingFollowsTheAddress) {
+    {
+        Form1& form = StartWindow();
+        form.Text2->setText(Q(server_.Url("/double/index.html")));
+        form.Command2->click();
+        ASSERT_EQ(form.List1->count(), 5);
+        Shelf::Store& store = ReaderShelf::Of(form).Store();
+        const Shelf::BookId book = store.Books().at(0).id;
+        const std::vector<Shelf::ListedChapter> kept = store.ChapterList(book);
+        ASSERT_EQ(kept.size(), 3u);
+        for (int n = 1; n <= 3; ++n) {
+            EXPECT_EQ(kept[static_cast<std::size_t>(n - 1)].address, server_.Url("/c/" + std::to_string(n) + ".html"));
+        }
+
+        ClickRow(form.List1, 0); // chapter 3, in the block at the top
+        ASSERT_TRUE(form.Text4->toPlainText().contains(Q(Paragraph(3, 1))));
+        EXPECT_TRUE(store.HasChapterText(book, 3, server_.Url("/c/3.html")));
+        EXPECT_EQ(store.ReadingPositionOf(book)->chapterPosition, 3);
+        QTest::keyClick(&form, Qt::Key_3, Qt::ControlModifier);
+        EXPECT_EQ(form.List5->item(0)->text(),
+                  QStringLiteral("山海书 · 读到 %1 · 合并重复2章").arg(Q(ChapterTitle(3))));
+        QTest::mouseClick(form.Label11, Qt::LeftButton);
+    }
+    Form1& form = StartWindow();
+    QTest::keyClick(&form, Qt::Key_3, Qt::ControlModifier);
+    form.List5->setFocus();
+    QTest::keyClick(form.List5, Qt::Key_Return);
+    ASSERT_EQ(form.List1->count(), 3);
+    EXPECT_EQ(form.List1->SelectedRow(), 2);
+    EXPECT_TRUE(form.Text4->toPlainText().contains(Q(Paragraph(3, 80))));
+    EXPECT_EQ(server_.RequestsFor("/c/3.html"), 1) << "shown from the store";
+    // The check after the open finds the same list: nothing is added, the doubles least of all.
+    QTRY_COMPARE_WITH_TIMEOUT(form.Label2->Caption(), QStringLiteral("书架：目录已是最新的"), 10000);
+    EXPECT_EQ(form.List1->count(), 3);
     EXPECT_TRUE(harness_->failures.isEmpty()) << harness_->failures.join(QLatin1Char('\n')).toStdString();
 }
 

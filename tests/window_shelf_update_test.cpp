@@ -19,13 +19,14 @@ protected:
         }
     }
 
-    Form1& StartWindow(bool checkAtStart = true) {
+    // A window whose shelf holds `books` books of three chapters each.
+    Form1& StartWindow(bool checkAtStart = true, int books = 3) {
         ReaderSettings settings = WindowHarness::TestSettings();
         settings.layouts.push_back(*Sites::ReadLayoutFile(u"test.json", IndexSiteLayout).layout);
         settings.Set(Setting::CheckShelfAtStart, checkAtStart);
         Form1& form = harness_.Start(std::move(settings));
         Shelf::Store& store = ReaderShelf::Of(form).Store();
-        for (int b = 1; b <= 3; ++b) {
+        for (int b = 1; b <= books; ++b) {
             const Shelf::BookId book = store.Shelve({site_.IndexAddress(b), "书" + std::to_string(b), ""});
             std::vector<Shelf::ListedChapter> list;
             for (int n = 1; n <= 3; ++n) {
@@ -106,6 +107,67 @@ TEST_F(ShelfUpdateWindow, StartUpChecksOnlyWhenTheLastCheckIsOverAnHourOldAndAll
             QSignalSpy finished(&update, &ShelfUpdate::finished);
             ASSERT_TRUE(finished.wait(10000));
         }
+    }
+}
+
+// A book kept by an index open keeps its index's pages with what the site said identifies them, so that
+// its first check asks only for a changed last page and reads on from there.
+TEST_F(ShelfUpdateWindow, TheFirstCheckOfABookJustKeptIsConditionalAndStartsAtItsLastPage) {
+    struct Case {
+        const char* name;
+        int pages;       // of ten chapters each
+        int addedOnLast; // chapters the last page gains after the open
+        int requests;    // at most, for the check
+        Shelf::CheckState state;
+    };
+    const Case cases[] = {
+        {"single page, unchanged", 1, 0, 1, Shelf::CheckState::Unchanged},
+        {"20 pages, grown on the last", 20, 3, 2, Shelf::CheckState::Updated},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        harness_.form.reset();
+        for (const char* end : {"", "-wal", "-shm"}) {
+            std::filesystem::remove(harness_.shelfFile.string() + end);
+        }
+        std::vector<std::vector<int>> pages;
+        for (int p = 0; p < c.pages; ++p) {
+            pages.push_back({});
+            for (int n = p * 10 + 1; n <= p * 10 + 10; ++n) {
+                pages.back().push_back(n);
+            }
+        }
+        site_.SetPages(7, pages);
+        Form1& form = StartWindow(false, 0);
+        form.Text2->setText(Q(site_.IndexAddress(7)));
+        form.Command2->click();
+        ASSERT_EQ(form.List1->count(), c.pages * 10);
+        const std::vector<Shelf::IndexPage> kept =
+            ReaderShelf::Of(form).Store().IndexPages(ReaderShelf::Of(form).Store().Books().at(0).id);
+        ASSERT_EQ(kept.size(), static_cast<std::size_t>(c.pages));
+        EXPECT_EQ(kept.back().address, site_.IndexAddress(7, c.pages));
+        EXPECT_EQ(kept.back().etag, site_.ETag(7));
+
+        for (int n = 1; n <= c.addedOnLast; ++n) {
+            pages.back().push_back(c.pages * 10 + n);
+        }
+        if (c.addedOnLast > 0) {
+            site_.SetPages(7, pages);
+        }
+        const std::size_t before = server_.Requests().size();
+        ShelfUpdate& update = ShelfUpdate::Of(form);
+        QSignalSpy finished(&update, &ShelfUpdate::finished);
+        update.CheckAll();
+        ASSERT_TRUE(finished.wait(10000));
+        const Shelf::BookCheck& book = update.LastCheck()->Books().at(0);
+        EXPECT_EQ(book.state, c.state);
+        EXPECT_EQ(book.added, c.addedOnLast);
+        EXPECT_LE(book.requests, c.requests);
+        const std::vector<httplib::Headers> asked = server_.Requests();
+        ASSERT_GT(asked.size(), before);
+        const auto sent = asked[before].find("If-None-Match");
+        ASSERT_NE(sent, asked[before].end()) << "the first request of the check is conditional";
+        EXPECT_EQ(sent->second, kept.back().etag);
     }
 }
 

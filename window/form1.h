@@ -107,11 +107,18 @@ public:
 
     // The book whose chapters the lists hold, complete once a fill has ended: its title is the
     // catalogue's for a catalogue pick, otherwise the index page's <title>.
+    // A page of the book's index as it was read: where from, after redirects, and what its host said
+    // identifies its version.
+    struct IndexPageRead {
+        QString address;
+        MIYXMLHTTP::PageValidators validators;
+    };
     struct Book {
         QString title;
         QString indexAddress;
         bool complete = false;
-        QString layout; // the name of the layout that read the index
+        QString layout;                     // the name of the layout that read the index
+        std::vector<IndexPageRead> pages{}; // the first page first; none for a book listed from the shelf
     };
     const Book& ListedBook() const { return listedBook_; }
     // A kept book's chapters, handed to add one after another in list order; the texts live for the

@@ -71,13 +71,24 @@ bool Form1::OpenIndexPage(const OpenSequence::Token& open) {
     if (layout != nullptr && Label13->Caption() == QStringLiteral("0")) {
         miss = Sites::IndexMiss(page->text, *layout);
     }
+    std::vector<IndexPageRead> pages{{indexAddress_, page->validators}};
     // An index over several pages goes on growing the same list, the counter counting on.
     if (layout != nullptr && open.IsCurrent()) {
-        MIYXMLHTTP::ReadFurtherIndexPages(*page, *layout, FetchPageAt(open, pump), entries);
+        const MIYXMLHTTP::PageFetch fetch = FetchPageAt(open, pump);
+        MIYXMLHTTP::ReadFurtherIndexPages(
+            *page, *layout,
+            [&](const std::u16string& next) {
+                std::optional<MIYXMLHTTP::FetchedPage> further = fetch(next);
+                if (further) {
+                    pages.push_back({ToQString(further->address), further->validators});
+                }
+                return further;
+            },
+            entries);
     }
     if (open.IsCurrent()) {
         listedBook_ = Book{ToQString(PageTitle(page->text)), indexAddress_, true,
-                           layout != nullptr ? ToQString(layout->name) : QString()};
+                           layout != nullptr ? ToQString(layout->name) : QString(), std::move(pages)};
     }
     // The lists hold what they need of the page.
     MIYXMLHTTP::ReleaseGradually(page->text, [&] {

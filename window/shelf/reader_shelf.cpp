@@ -1,5 +1,6 @@
 #include "window/shelf/reader_shelf.h"
 
+#include "parsing/chapter_list_order.h"
 #include "parsing/failure.h"
 #include "retrieval/address.h"
 #include "shelf/cache_takeover.h"
@@ -13,6 +14,8 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace {
 
@@ -44,7 +47,8 @@ ReaderShelf::ReaderShelf(Form1& form, std::filesystem::path file, std::filesyste
         std::optional<Shelf::KeptText> kept;
         Change([&] {
             if (const std::optional<Shelf::BookId> book = Store().FindBook(Utf8(indexAddress))) {
-                kept = Store().ChapterText(*book, position, Utf8(address));
+                kept =
+                    Store().ChapterText(*book, Store().ListedPosition(*book, Utf8(address), position), Utf8(address));
             }
         });
         if (!kept) {
@@ -111,38 +115,46 @@ bool ReaderShelf::Change(const std::function<void()>& change) {
 
 void ReaderShelf::KeepBook(const Form1::Book& listed) {
     const QString& indexAddress = listed.indexAddress;
-    std::vector<Shelf::ListedChapter> list;
     const int count = std::min(form_.List1->count(), form_.List2->count());
-    list.reserve(static_cast<std::size_t>(count));
-    const std::u16string index = indexAddress.toStdU16String();
+    // Absolute, as the download and the reading keep a chapter's text by.
+    std::vector<std::u16string> addresses;
+    addresses.reserve(static_cast<std::size_t>(count));
+    const MIYXMLHTTP::AddressResolver resolver(indexAddress.toStdU16String());
     for (int i = 0; i < count; ++i) {
-        // Absolute, as the download and the reading keep a chapter's text by.
-        const std::u16string address = MIYXMLHTTP::ResolveAddress(index, form_.List2->text(i).toStdU16String());
-        list.push_back({Utf8(form_.List1->text(i)), QString::fromStdU16String(address).toStdString()});
+        addresses.push_back(resolver.Resolve(form_.List2->text(i).toStdU16String()));
+    }
+    // The list kept holds each address once, where the main list has it, as the download keeps it; the
+    // window's list still shows every entry.
+    const Module1::MergedChapterList merged = Module1::MergeDoubledAddresses(addresses);
+    std::vector<Shelf::ListedChapter> list;
+    list.reserve(merged.kept.size());
+    for (const std::size_t i : merged.kept) {
+        list.push_back(
+            {Utf8(form_.List1->text(static_cast<int>(i))), QString::fromStdU16String(addresses[i]).toStdString()});
+    }
+    std::vector<Shelf::IndexPage> pages;
+    for (const Form1::IndexPageRead& page : listed.pages) {
+        pages.push_back({Utf8(page.address), page.validators.etag, page.validators.lastModified});
     }
     std::optional<Shelf::ReadingPosition> position;
     Change([&] {
         const Shelf::BookId book = Store().Shelve({Utf8(indexAddress), Utf8(listed.title), Utf8(listed.layout)});
-        Store().KeepChapterList(book, list);
+        Store().KeepFoundList(book, list, pages, static_cast<int32_t>(merged.merged));
         position = Store().ReadingPositionOf(book);
     });
     emit changed();
     if (!position) {
         return;
     }
-    // A book read before: the chapter last read is shown in the list, by its address, or else by its title
-    // at its place, or else by its place.
-    int row = -1;
-    for (int i = 0; i < count && row < 0; ++i) {
-        if (list[static_cast<std::size_t>(i)].address == position->chapterAddress) {
-            row = i;
-        }
+    // A book read before: the chapter last read is shown in the list, by its address, or else by its
+    // place in the kept list.
+    const std::u16string last = QString::fromStdString(position->chapterAddress).toStdU16String();
+    int row = static_cast<int>(std::find(addresses.begin(), addresses.end(), last) - addresses.begin());
+    const auto at = static_cast<std::size_t>(position->chapterPosition - 1);
+    if (row == count && at < merged.kept.size()) {
+        row = static_cast<int>(merged.kept[at]);
     }
-    const int at = position->chapterPosition - 1;
-    if (row < 0 && at >= 0 && at < count) {
-        row = at;
-    }
-    if (row >= 0) {
+    if (row < count) {
         {
             // Marked, not chosen: a choice would open the chapter, and the reader has not asked for it.
             const QSignalBlocker quiet(form_.List1->selectionModel());
@@ -164,7 +176,11 @@ void ReaderShelf::KeepChapter(const QString& indexAddress, int32_t position, con
     reading.position = {Utf8(address), Utf8(title), position, 0};
     const bool kept = Change([&] {
         reading.book = Store().BookFor(Utf8(indexAddress));
-        Store().KeepChapterText(reading.book, position, reading.position.chapterAddress,
+        // The window's row may be another than the chapter's place in the kept list, which holds each
+        // address once.
+        reading.position.chapterPosition =
+            Store().ListedPosition(reading.book, reading.position.chapterAddress, position);
+        Store().KeepChapterText(reading.book, reading.position.chapterPosition, reading.position.chapterAddress,
                                 QString::fromStdU16String(paragraphs).toStdString(), !suspect.empty(),
                                 QString::fromStdU16String(suspect).toStdString());
         Store().KeepReadingPosition(reading.book, reading.position);

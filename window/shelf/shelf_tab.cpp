@@ -119,6 +119,9 @@ QString ShelfTab::RowText(const Shelf::ShelfBook& book) const {
     }
     row += book.position ? QStringLiteral(" · 读到 ") + ChapterName(*book.position)
                          : QStringLiteral(" · 共%1章").arg(book.chapters);
+    if (book.mergedDoubles > 0) {
+        row += QStringLiteral(" · 合并重复%1章").arg(book.mergedDoubles);
+    }
     if (const auto check = checks_.find(book.id); check != checks_.end()) {
         if (const std::string said = Shelf::CheckRowText(check->second); !said.empty()) {
             row += QStringLiteral(" · ") + FromUtf8(said);
