@@ -195,6 +195,27 @@ TEST_F(ShelfTabTest, theFocusNeverStandsInAListThatTheShelfPaneCovers) {
     EXPECT_TRUE(harness_->failures.isEmpty());
 }
 
+// With the chapter list in front already, opening a book still puts the shelf pane away: from a shelf row
+// and by the Read button.
+TEST_F(ShelfTabTest, anOpenPutsTheShelfAwayAlsoWhenTheChapterListWasInFront) {
+    Form1& form = StartWindowWithBook();
+    ASSERT_TRUE(form.Label7->Selected());
+    const std::function<void()> opens[] = {
+        [&] { QTest::keyClick(form.List5, Qt::Key_Return); },
+        [&] { QTest::mouseClick(form.Command2, Qt::LeftButton); },
+    };
+    for (const auto& open : opens) {
+        QTest::keyClick(&form, Qt::Key_3, Qt::ControlModifier);
+        ASSERT_TRUE(form.Frame8->isVisible());
+        form.List5->setFocus();
+        open();
+        EXPECT_FALSE(form.Frame8->isVisible());
+        EXPECT_TRUE(form.Label7->Selected());
+        EXPECT_EQ(form.List1->count(), 3);
+        EXPECT_NE(QApplication::focusWidget(), form.List5);
+    }
+}
+
 // A kept chapter marked doubtful says so above its text, as it did when fetched: shown from the store,
 // as offline, with no request to its site.
 TEST_F(ShelfTabTest, aKeptDoubtfulChapterShowsItsWarningLineAboveItsText) {

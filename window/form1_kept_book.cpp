@@ -23,7 +23,7 @@ void Form1::ListKeptBook(const Book& book, const KeptChapters& chapters) {
     TextA->setText(QStringLiteral("< 实际网页地址：") + book.indexAddress + QStringLiteral(" >"));
     Label3->SetCaption(QStringLiteral("文章名称：") + book.title);
     Label2->SetCaption(QStringLiteral("书架：显示的是保存的目录，可能不是最新的"));
-    Frame5->lower();
+    Label7_Click(); // the chapter list in front and the shelf put away, also when that list was in front already
 }
 
 void Form1::AppendListedChapters(const QStringList& titles, const QStringList& addresses) {

@@ -111,7 +111,8 @@ void Form1::Command2_Click() {
     chapterOpens_.DropAll(); // a chapter still loading belongs to the lists about to go
     RunHandler(
         [&] {
-            Frame5->lower();
+            // The chapter list in front, as its tab shows it: also when it was already, and the shelf is up.
+            Label7_Click();
             Label3->SetCaption(QStringLiteral("正在加载章节列表 请稍候。。。"));
             EmptyChapterLists();
             if (!OpenIndexPage(open)) {
@@ -144,7 +145,7 @@ void Form1::List3_Click() {
                 return;
             }
             listedBook_.title = EntryAt(List3, SelectedIndex(List3));
-            Frame5->lower();
+            Label7_Click();
             Label2->SetCaption(QStringLiteral("正在阅读： ") + EntryAt(List3, SelectedIndex(List3)) +
                                QStringLiteral(" ‖ 共") + Label13->Caption() + QStringLiteral("章"));
             Label3->SetCaption(QStringLiteral("文章名称：") + EntryAt(List3, SelectedIndex(List3)));
