@@ -245,15 +245,31 @@ void BookDownload::PageDone(std::size_t index, TransferResult& result) {
         return;
     }
     p.transfer = 0;
-    const std::size_t h = p.host;
-    const std::string asked = p.pageAddress; // the next page's address may replace it below
-    milliseconds waitAsked(0);
     counts_.bytes += result.body.size();
+    // The host's pace takes a refusal with its Retry-After; the chapter waits at least as long.
+    const bool refused = result.code == CURLE_OK && (result.status == 429 || result.status == 503);
+    const milliseconds waitAsked =
+        refused ? RetryAfterDelay(result.retryAfter, std::time(nullptr)).value_or(std::chrono::seconds(0))
+                : milliseconds(0);
+    // The connection is free at once, and its next request goes out on the engine's next turn, before
+    // this page is read and kept: keeping a chapter (its text indexed for the shelf search) takes
+    // longer than anything else a page needs, and the site would wait for it on every page.
+    engine_.Pacing().Answered(hosts_[p.host].line, p.pageAddress, result.code == CURLE_OK ? result.status : 0,
+                              waitAsked);
+    p.wake = engine_.After(milliseconds(0), [this, index, page = std::move(result), waitAsked]() mutable {
+        progress_[index].wake = 0;
+        PageArrived(index, page, waitAsked);
+        Pump(progress_[index].host); // a next page, or the chapter once more, waits for its turn
+        Notify();
+    });
+}
+
+void BookDownload::PageArrived(std::size_t index, TransferResult& result, milliseconds waitAsked) {
+    Progress& p = progress_[index];
+    const std::size_t h = p.host;
     if (result.code != CURLE_OK) {
         PageFailed(index, result.failure, false);
     } else if (result.status == 429 || result.status == 503) {
-        // The host's pace takes the refusal and its Retry-After; the chapter waits at least as long.
-        waitAsked = RetryAfterDelay(result.retryAfter, std::time(nullptr)).value_or(std::chrono::seconds(0));
         PageFailed(index, "网站暂时拒绝下载（HTTP " + std::to_string(result.status) + "，请求过于频繁或服务器繁忙）",
                    false, waitAsked);
     } else if (result.status >= 400) {
@@ -304,9 +320,6 @@ void BookDownload::PageDone(std::size_t index, TransferResult& result) {
             }
         }
     }
-    // Also when the download stopped meanwhile (its cache failed): a cancel abandons only what is under way.
-    engine_.Pacing().Answered(hosts_[h].line, asked, result.code == CURLE_OK ? result.status : 0, waitAsked);
-    Notify();
 }
 
 void BookDownload::PageFailed(std::size_t index, std::string reason, bool permanent, milliseconds atLeast) {

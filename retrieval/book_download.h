@@ -108,7 +108,7 @@ private:
         int32_t pages = 0;
         std::unique_ptr<PageTrail> trail; // once the chapter goes on over a second page
         TransferEngine::Id transfer = 0;
-        TransferEngine::Id wake = 0;
+        TransferEngine::Id wake = 0; // the page's reading, or its next try
     };
     struct Host {
         std::string name;
@@ -122,6 +122,7 @@ private:
     void Pump(std::size_t host);
     void StartPage(std::size_t index);
     void PageDone(std::size_t index, TransferResult& result);
+    void PageArrived(std::size_t index, TransferResult& result, std::chrono::milliseconds waitAsked);
     void PageFailed(std::size_t index, std::string reason, bool permanent,
                     std::chrono::milliseconds atLeast = std::chrono::milliseconds(0));
     void Complete(std::size_t index);
