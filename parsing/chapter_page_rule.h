@@ -21,13 +21,14 @@ struct ChapterPagePart {
     std::optional<LayoutMiss> layoutMiss;
 };
 
-// Reads one page of a chapter; pageNumber counts from 1. Stateless, so that many chapters can be read
-// at once, each a page at a time.
-using ChapterPageRule = std::function<ChapterPagePart(std::u16string_view page, std::u16string_view pageAddress,
+// Reads one page of a chapter; pageHost is the host of the page's address, which a site's layout may
+// name, and pageNumber counts from 1. Stateless, so that many chapters can be read at once, each a page
+// at a time.
+using ChapterPageRule = std::function<ChapterPagePart(std::u16string_view page, std::u16string_view pageHost,
                                                       std::u16string_view chapterTitle, int32_t pageNumber)>;
 
 // The built-in layouts: the chapter text without its leading title lines, and never a next page.
-ChapterPagePart SinglePageChapter(std::u16string_view page, std::u16string_view pageAddress,
+ChapterPagePart SinglePageChapter(std::u16string_view page, std::u16string_view pageHost,
                                   std::u16string_view chapterTitle, int32_t pageNumber);
 
 // The reading pane shows the title above the text; a book writes it once, as the chapter's heading, so

@@ -5,6 +5,8 @@
 #include "retrieval/failure_numbers.h"
 #include "retrieval/utf.h"
 
+#include <algorithm>
+
 namespace MIYXMLHTTP {
 
 void WebAddress::Release::operator()(Curl_URL* url) const { Curl().url_cleanup(url); }
@@ -70,6 +72,16 @@ std::string Part(CURLU* url, CURLUPart part) {
     return text.get();
 }
 
+// The address parsed, or nothing unless it is an absolute http or https address.
+Url WebUrl(const std::string& utf8) {
+    Url url = NewUrl();
+    if (!Parses(url.get(), utf8)) {
+        return nullptr;
+    }
+    const std::string scheme = Part(url.get(), CURLUPART_SCHEME);
+    return scheme == "http" || scheme == "https" ? std::move(url) : nullptr;
+}
+
 } // namespace
 
 std::string WebAddress::Host() const { return Part(handle_.get(), CURLUPART_HOST); }
@@ -78,15 +90,23 @@ std::string WebAddress::Port() const { return Part(handle_.get(), CURLUPART_PORT
 
 WebAddress CheckedWebAddress(std::u16string_view address) {
     std::string utf8 = ToUtf8(address);
-    Url url = NewUrl();
-    if (!Parses(url.get(), utf8)) {
-        Refuse(utf8);
-    }
-    const std::string scheme = Part(url.get(), CURLUPART_SCHEME);
-    if (scheme != "http" && scheme != "https") {
+    Url url = WebUrl(utf8);
+    if (!url) {
         Refuse(utf8);
     }
     return WebAddress(std::move(utf8), std::move(url));
+}
+
+std::u16string HostOf(std::u16string_view address) {
+    const Url url = WebUrl(ToUtf8(address));
+    if (!url) {
+        return {};
+    }
+    std::string host = Part(url.get(), CURLUPART_HOST);
+    std::transform(host.begin(), host.end(), host.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; // the bytes of other scripts stay
+    });
+    return FromUtf8(host);
 }
 
 std::u16string ResolveAddress(std::u16string_view indexAddress, std::u16string_view chapterAddress) {

@@ -36,6 +36,11 @@ private:
 // Nothing is trimmed or rewritten.
 WebAddress CheckedWebAddress(std::u16string_view address);
 
+// The host of an absolute http or https address as a site's layout names hosts: as libcurl reads it
+// (without user or port; an IPv6 literal keeps its brackets; a name in other scripts stays as written),
+// its Latin letters in lower case. Empty for anything that is no such address.
+std::u16string HostOf(std::u16string_view address);
+
 // A chapter address as the page wrote it, made absolute against the address of its index page.
 // An address that is already absolute comes back as written; one that cannot be resolved too, so
 // that fetching it reports the fault.

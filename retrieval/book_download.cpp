@@ -10,7 +10,6 @@
 #include "retrieval/page_trail.h"
 #include "retrieval/retry_after.h"
 #include "retrieval/utf.h"
-#include "sites/host_match.h"
 
 #include <algorithm>
 #include <ctime>
@@ -59,7 +58,7 @@ BookDownload::~BookDownload() {
     }
 }
 
-std::size_t BookDownload::HostOf(const WebAddress& address) {
+std::size_t BookDownload::HostSlot(const WebAddress& address) {
     // Transfers are paced per host and port; per-site limits are given for the host alone.
     const std::string name = address.Host();
     const std::string port = address.Port();
@@ -74,7 +73,7 @@ std::size_t BookDownload::HostOf(const WebAddress& address) {
     const auto named = options_.perHost.find(name);
     HostLimits limits = named != options_.perHost.end() ? named->second : options_.limits;
     if (options_.sitePolicy) {
-        const Sites::SitePolicy site = options_.sitePolicy(FromUtf8(address.Text()));
+        const Sites::SitePolicy site = options_.sitePolicy(HostOf(FromUtf8(address.Text())));
         if (site.download.connections) {
             limits.connections = *site.download.connections;
         }
@@ -158,7 +157,7 @@ void BookDownload::Start() {
             }
             continue;
         }
-        p.host = HostOf(*address);
+        p.host = HostSlot(*address);
         hosts_[p.host].ready.insert(i);
     }
     finishOwed_ = true;
@@ -284,9 +283,9 @@ void BookDownload::PageArrived(std::size_t index, TransferResult& result, millis
         if (p.pages == 0) {
             p.pageTitle = Module1::PageTitle(page);
         }
-        Module1::ChapterPagePart part = rule_(page, pageAddress, chapters_[index].title, p.pages + 1);
+        const std::u16string host = HostOf(pageAddress);
+        Module1::ChapterPagePart part = rule_(page, host, chapters_[index].title, p.pages + 1);
         const bool blank = Module1::IsBlankText(part.text);
-        const std::u16string host = Sites::HostOf(pageAddress);
         if (blank && !part.nextPageAddress) {
             // Page after page that its layout no longer reads: the site has likely changed, and says so.
             const std::u16string changed =

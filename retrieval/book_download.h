@@ -117,7 +117,7 @@ private:
         std::string charset;         // from the site's layout; empty: detected page by page
     };
 
-    std::size_t HostOf(const WebAddress& address);
+    std::size_t HostSlot(const WebAddress& address);
     void SetState(std::size_t index, ChapterState state);
     void Pump(std::size_t host);
     void StartPage(std::size_t index);

@@ -26,9 +26,9 @@ struct DownloadOptions {
     int retries = DefaultRetries;              // further attempts after a chapter's first failure
     int backoffBaseMs = 1000;                  // the first retry's wait; doubled for each further one
     int backoffMaxMs = 60'000;
-    // What a site's layout says of an address's host: the charset its pages are decoded as, and the limits
+    // What a site's layout says of a host (as HostOf reads it): the charset its pages are decoded as, and the limits
     // that replace those above; asked once per host.
-    std::function<Sites::SitePolicy(std::u16string_view address)> sitePolicy;
+    std::function<Sites::SitePolicy(std::u16string_view host)> sitePolicy;
     // What block and placeholder pages say; none: only empty, short and doubled chapters are suspect.
     std::shared_ptr<const Module1::BlockPhrases> blockPhrases;
 };

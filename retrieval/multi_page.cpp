@@ -59,7 +59,7 @@ bool ReadFurtherIndexPages(const FetchedPage& first, const PageLayout& layout, c
 std::optional<std::u16string> ReadWholeChapter(const FetchedPage& first, std::u16string_view chapterTitle,
                                                std::span<const PageLayout> layouts, const PageFetch& fetch,
                                                PageTrail::ListedChapter listed) {
-    Sites::ChapterReading reading(first.text, chapterTitle, layouts, first.address);
+    Sites::ChapterReading reading(first.text, chapterTitle, layouts, HostOf(first.address));
     if (reading.Layout() == nullptr) {
         return std::u16string();
     }

@@ -178,7 +178,7 @@ UpdateCheck::Host& UpdateCheck::HostFor(const std::string& address) {
     host->name = name;
     MIYXMLHTTP::HostLimits limits{options_.connections, options_.pauseMinMs, options_.pauseMaxMs};
     if (options_.sitePolicy) {
-        const Sites::SitePolicy site = options_.sitePolicy(FromUtf8(address));
+        const Sites::SitePolicy site = options_.sitePolicy(MIYXMLHTTP::HostOf(FromUtf8(address)));
         host->charset = site.charset;
         if (site.download.connections) {
             limits.connections = std::max(1, *site.download.connections);
@@ -348,7 +348,7 @@ void UpdateCheck::ReadIndexPage(std::size_t j, const std::u16string& page, const
                                 const MIYXMLHTTP::PageValidators& validators) {
     Job& job = *jobs_[j];
     EntryCollector entries;
-    const Sites::PageLayout* layout = Sites::ExtractChapterIndex(page, layouts_, entries, address);
+    const Sites::PageLayout* layout = Sites::ExtractChapterIndex(page, layouts_, entries, MIYXMLHTTP::HostOf(address));
     const std::size_t count = std::min(entries.addresses.size(), entries.titles.size());
     if (layout == nullptr || count == 0) {
         if (job.phase == Job::Phase::LastPage && job.keptPages.size() > 1) {
@@ -504,7 +504,7 @@ void UpdateCheck::ReadChapterPage(std::size_t j, const std::u16string& page, con
     if (job.chapterPages == 0) {
         job.chapterPageTitle = Module1::PageTitle(page);
     }
-    Module1::ChapterPagePart part = chapterRule_(page, address, title, job.chapterPages + 1);
+    Module1::ChapterPagePart part = chapterRule_(page, MIYXMLHTTP::HostOf(address), title, job.chapterPages + 1);
     if (!job.chapterText.empty()) {
         job.chapterText.push_back(u'\n');
     }

@@ -28,7 +28,7 @@ struct UpdateCheckOptions {
     // A host that asks for a longer wait than this is not waited for: its books are checked next time.
     int longestWaitMs = 60'000;
     // The limits and charset a site's layout gives its host; asked once per host.
-    std::function<Sites::SitePolicy(std::u16string_view address)> sitePolicy;
+    std::function<Sites::SitePolicy(std::u16string_view host)> sitePolicy;
     // What block pages say, for the suspect chapters fetched again; none: only empty and short ones.
     std::shared_ptr<const Module1::BlockPhrases> blockPhrases;
 };

@@ -2,14 +2,12 @@
 
 #include "sites/page_layout.h"
 
-#include <string>
 #include <string_view>
 
 namespace Sites {
 
-// The host of an absolute address, lower-cased and without user or port; empty when it has none.
-std::u16string HostOf(std::u16string_view address);
-// A host matches itself and any of its subdomains, letter case aside.
-bool LayoutCoversHost(const PageLayout& layout, std::u16string_view address);
+// A layout names a host, and with it every subdomain of it, letter case aside. The host is the one
+// the address parser gave (see HostOf in the retrieval library); this library parses no address.
+bool LayoutCoversHost(const PageLayout& layout, std::u16string_view host);
 
 } // namespace Sites

@@ -15,19 +15,19 @@ namespace Sites {
 using Module1::ChapterContinuationText;
 using Module1::ChapterPageText;
 
-bool AppliesToChapter(const PageLayout& layout, std::u16string_view page, std::u16string_view address) {
+bool AppliesToChapter(const PageLayout& layout, std::u16string_view page, std::u16string_view host) {
     return layout.chapter &&
-           (LayoutCoversHost(layout, address) ||
+           (LayoutCoversHost(layout, host) ||
             std::any_of(layout.chapterSignatures.begin(), layout.chapterSignatures.end(),
                         [page](const std::u16string& signature) { return Module1::HoldsSignature(page, signature); }));
 }
 
 const PageLayout* ChapterLayoutFor(std::u16string_view page, std::span<const PageLayout> layouts,
-                                   std::u16string_view address) {
+                                   std::u16string_view host) {
     const PageLayout* chosen = nullptr;
     for (const PageLayout& layout : layouts) {
         // A page of both built-in layouts is read by the later one.
-        if (layout.builtIn && AppliesToChapter(layout, page, address)) {
+        if (layout.builtIn && AppliesToChapter(layout, page, host)) {
             chosen = &layout;
         }
     }
@@ -35,7 +35,7 @@ const PageLayout* ChapterLayoutFor(std::u16string_view page, std::span<const Pag
         return chosen;
     }
     for (const PageLayout& layout : layouts) {
-        if (!layout.builtIn && AppliesToChapter(layout, page, address)) {
+        if (!layout.builtIn && AppliesToChapter(layout, page, host)) {
             return &layout;
         }
     }
@@ -43,8 +43,8 @@ const PageLayout* ChapterLayoutFor(std::u16string_view page, std::span<const Pag
 }
 
 std::u16string ExtractChapterText(std::u16string_view page, std::u16string_view chapterTitle,
-                                  std::span<const PageLayout> layouts, std::u16string_view address) {
-    const PageLayout* layout = ChapterLayoutFor(page, layouts, address);
+                                  std::span<const PageLayout> layouts, std::u16string_view host) {
+    const PageLayout* layout = ChapterLayoutFor(page, layouts, host);
     return layout != nullptr ? ChapterPageText(page, chapterTitle, *layout->chapter) : std::u16string();
 }
 
@@ -53,8 +53,8 @@ std::u16string ChapterNextPage(std::u16string_view page, const PageLayout& layou
 }
 
 ChapterReading::ChapterReading(std::u16string_view firstPage, std::u16string_view chapterTitle,
-                               std::span<const PageLayout> layouts, std::u16string_view address)
-    : layout_(ChapterLayoutFor(firstPage, layouts, address)) {
+                               std::span<const PageLayout> layouts, std::u16string_view host)
+    : layout_(ChapterLayoutFor(firstPage, layouts, host)) {
     if (layout_ != nullptr) {
         text_ = ChapterPageText(firstPage, chapterTitle, *layout_->chapter);
         nextPage_ = ChapterNextPage(firstPage, *layout_);
@@ -77,10 +77,10 @@ bool ChapterReading::AddPage(std::u16string_view page) {
 }
 
 Module1::ChapterPageRule LayoutChapterPages(std::span<const PageLayout> layouts) {
-    return [layouts](std::u16string_view page, std::u16string_view address, std::u16string_view chapterTitle,
+    return [layouts](std::u16string_view page, std::u16string_view host, std::u16string_view chapterTitle,
                      int32_t pageNumber) {
         Module1::ChapterPagePart part;
-        const PageLayout* layout = ChapterLayoutFor(page, layouts, address);
+        const PageLayout* layout = ChapterLayoutFor(page, layouts, host);
         if (layout == nullptr || !layout->chapter) {
             return part; // no text: the page is no chapter page the reader knows
         }

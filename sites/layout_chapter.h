@@ -9,18 +9,18 @@
 
 namespace Sites {
 
-// Whether a layout reads this page as a chapter: it has chapter rules, and the page's host or one of
-// its signatures says so.
-bool AppliesToChapter(const PageLayout& layout, std::u16string_view page, std::u16string_view address);
+// Whether a layout reads this page as a chapter: it has chapter rules, and the page's host (as HostOf
+// reads the page's address) or one of its signatures says so.
+bool AppliesToChapter(const PageLayout& layout, std::u16string_view page, std::u16string_view host);
 
 // The layout whose chapter rules read a chapter page, or nullptr. Built-ins are tested first and the
 // last one that matches wins, as the reader always has; otherwise the first other layout that applies.
 const PageLayout* ChapterLayoutFor(std::u16string_view page, std::span<const PageLayout> layouts,
-                                   std::u16string_view address = {});
+                                   std::u16string_view host = {});
 
 // The reading text of a chapter page; empty when no layout reads it.
 std::u16string ExtractChapterText(std::u16string_view page, std::u16string_view chapterTitle,
-                                  std::span<const PageLayout> layouts, std::u16string_view address = {});
+                                  std::span<const PageLayout> layouts, std::u16string_view host = {});
 
 // The address of the chapter's next page as the page writes it; empty when the layout gives none.
 std::u16string ChapterNextPage(std::u16string_view page, const PageLayout& layout);
@@ -31,7 +31,7 @@ std::u16string ChapterNextPage(std::u16string_view page, const PageLayout& layou
 class ChapterReading {
 public:
     ChapterReading(std::u16string_view firstPage, std::u16string_view chapterTitle, std::span<const PageLayout> layouts,
-                   std::u16string_view address = {});
+                   std::u16string_view host = {});
 
     // False, and the chapter ends, when the page holds no body of this layout: a chapter is never
     // kept with a page missing.

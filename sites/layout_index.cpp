@@ -23,22 +23,22 @@ bool ScanCountsAnEntry(std::u16string_view page, const MarkerSet& markers) {
 
 } // namespace
 
-bool AppliesToIndex(const PageLayout& layout, std::u16string_view page, std::u16string_view address,
+bool AppliesToIndex(const PageLayout& layout, std::u16string_view page, std::u16string_view host,
                     const Module1::SearchBreak& pause) {
-    return layout.index && (LayoutCoversHost(layout, address) ||
-                            std::any_of(layout.indexSignatures.begin(), layout.indexSignatures.end(),
-                                        [&](const std::u16string& signature) {
-                                            return Module1::HoldsSignature(page, signature, pause);
-                                        }));
+    return layout.index &&
+           (LayoutCoversHost(layout, host) || std::any_of(layout.indexSignatures.begin(), layout.indexSignatures.end(),
+                                                          [&](const std::u16string& signature) {
+                                                              return Module1::HoldsSignature(page, signature, pause);
+                                                          }));
 }
 
 const PageLayout* ExtractChapterIndex(std::u16string_view page, std::span<const PageLayout> layouts,
-                                      Module1::ChapterListSink& sink, std::u16string_view address,
+                                      Module1::ChapterListSink& sink, std::u16string_view host,
                                       const Module1::SearchBreak& pause) {
     const PageLayout* scanned = nullptr;
     bool counted = false;
     for (const PageLayout& layout : layouts) {
-        if (!layout.builtIn || !AppliesToIndex(layout, page, address, pause)) {
+        if (!layout.builtIn || !AppliesToIndex(layout, page, host, pause)) {
             continue;
         }
         // The search may have let a newer open in.
@@ -56,7 +56,7 @@ const PageLayout* ExtractChapterIndex(std::u16string_view page, std::span<const 
         return scanned;
     }
     for (const PageLayout& layout : layouts) {
-        if (!layout.builtIn && AppliesToIndex(layout, page, address, pause)) {
+        if (!layout.builtIn && AppliesToIndex(layout, page, host, pause)) {
             if (sink.WantsMore()) {
                 Module1::ExtractChapterIndex(page, layout.index->Markers(), sink);
             }

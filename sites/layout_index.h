@@ -10,9 +10,9 @@
 
 namespace Sites {
 
-// Whether a layout reads this page as an index: it has index rules, and the page's host or one of its
-// signatures says so.
-bool AppliesToIndex(const PageLayout& layout, std::u16string_view page, std::u16string_view address,
+// Whether a layout reads this page as an index: it has index rules, and the page's host (as HostOf
+// reads the page's address) or one of its signatures says so.
+bool AppliesToIndex(const PageLayout& layout, std::u16string_view page, std::u16string_view host,
                     const Module1::SearchBreak& pause = {});
 
 // Scans an index page with every built-in layout that applies, in order, as the reader always has;
@@ -21,7 +21,7 @@ bool AppliesToIndex(const PageLayout& layout, std::u16string_view page, std::u16
 // signatures are sought with `pause` between stretches of a long page; a sink that no longer wants
 // entries ends it all there.
 const PageLayout* ExtractChapterIndex(std::u16string_view page, std::span<const PageLayout> layouts,
-                                      Module1::ChapterListSink& sink, std::u16string_view address = {},
+                                      Module1::ChapterListSink& sink, std::u16string_view host = {},
                                       const Module1::SearchBreak& pause = {});
 
 // The address of the index's next page as the page writes it; empty when the layout gives none.

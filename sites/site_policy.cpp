@@ -4,9 +4,9 @@
 
 namespace Sites {
 
-SitePolicy PolicyForAddress(std::span<const PageLayout> layouts, std::u16string_view address) {
+SitePolicy PolicyForHost(std::span<const PageLayout> layouts, std::u16string_view host) {
     for (const PageLayout& layout : layouts) {
-        if (!layout.builtIn && LayoutCoversHost(layout, address)) {
+        if (!layout.builtIn && LayoutCoversHost(layout, host)) {
             return {&layout, layout.charset, layout.download};
         }
     }

@@ -16,8 +16,9 @@ struct SitePolicy {
     DownloadLimits download;            // what is not set keeps the reader's defaults
 };
 
-// The one answer to "how is the page at this address fetched": every fetch and every download asks it.
-// The first of the reader's own layouts that names the address's host decides; the built-ins name no host.
-SitePolicy PolicyForAddress(std::span<const PageLayout> layouts, std::u16string_view address);
+// The one answer to "how is a page of this host fetched": every fetch and every download asks it, with
+// the host its address parser read. The first of the reader's own layouts that names the host decides;
+// the built-ins name no host.
+SitePolicy PolicyForHost(std::span<const PageLayout> layouts, std::u16string_view host);
 
 } // namespace Sites

@@ -42,6 +42,29 @@ INSTANTIATE_TEST_SUITE_P(Addresses, AddressHost,
                                                   ""}),
                          [](const testing::TestParamInfo<HostCase>& row) { return std::string(row.param.name); });
 
+// The host a site's layout is matched against comes from the same parser as the transfer's own.
+TEST(HostOf, IsLibcurlsHostInLowerCaseAndNothingForWhatIsNoWebAddress) {
+    const struct {
+        const char16_t* address;
+        const char16_t* host;
+    } rows[] = {
+        {u"http://book.example/1.html", u"book.example"},
+        {u"https://reader:pw@Book.EXAMPLE:8443/x?a=b@c", u"book.example"},
+        {u"HTTP://[::1]:81/x", u"[::1]"},
+        {u"http://[2001:DB8::1]/x", u"[2001:db8::1]"},
+        {u"http://book.example/a@b:1", u"book.example"},
+        {u"http://小说.example/1.html", u"小说.example"}, // its own script, as a layout file writes it
+        {u"http://book.example:8808", u"book.example"},
+        {u"ftp://book.example/1.html", u""},
+        {u"book.example/1.html", u""},
+        {u"/chapter/1.html", u""},
+        {u"", u""},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(U8(MIYXMLHTTP::HostOf(row.address)), U8(row.host)) << U8(row.address);
+    }
+}
+
 // The quick refusal must never refuse an address that does resolve to the page.
 TEST(ResolvesTo, AgreesWithResolvingForEveryFormOfAChapterAddress) {
     const std::u16string index = u"http://book.example/showchapter/91736.html";

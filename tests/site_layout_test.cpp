@@ -1,4 +1,5 @@
 #include "parsing/signature_search.h"
+#include "retrieval/address.h"
 #include "sites/layout_chapter.h"
 #include "sites/layout_file.h"
 #include "sites/layout_index.h"
@@ -14,6 +15,7 @@
 
 using namespace Module1;
 using namespace Sites;
+using MIYXMLHTTP::HostOf;
 
 namespace {
 
@@ -66,18 +68,19 @@ class UserLayouts : public testing::TestWithParam<UserLayoutCase> {};
 TEST_P(UserLayouts, ReadThePageAsTheFileSays) {
     const UserLayoutCase& c = GetParam();
     const std::vector<PageLayout> layouts = WithBuiltIns(c.file);
+    const std::u16string host = HostOf(c.address);
     RecordingSink sink;
-    const PageLayout* index = ExtractChapterIndex(c.page, layouts, sink, c.address);
+    const PageLayout* index = ExtractChapterIndex(c.page, layouts, sink, host);
     EXPECT_EQ(sink.addresses, c.addresses);
     EXPECT_EQ(sink.titles, c.titles);
     if (c.indexNext) {
         EXPECT_EQ(index != nullptr ? IndexNextPage(c.page, *index) : u"", *c.indexNext);
     }
     if (c.text) {
-        EXPECT_EQ(ExtractChapterText(c.page, u"T", layouts, c.address), *c.text);
+        EXPECT_EQ(ExtractChapterText(c.page, u"T", layouts, host), *c.text);
     }
     if (c.chapterNext) {
-        const PageLayout* chapter = ChapterLayoutFor(c.page, layouts, c.address);
+        const PageLayout* chapter = ChapterLayoutFor(c.page, layouts, host);
         EXPECT_EQ(chapter != nullptr ? ChapterNextPage(c.page, *chapter) : u"", *c.chapterNext);
     }
 }
@@ -293,14 +296,14 @@ TEST(UserLayouts, CharsetCapsAndDownloadLimitsComeFromTheFileAndTheHostFindsTheL
     const std::vector<PageLayout> layouts = WithBuiltIns(
         R"({"hosts": ["127.0.0.1"], "chapter": {"start": "<p>", "end": "</p>"}, "charset": "GBK",
             "caps": {"indexPages": 3, "chapterPages": 2}, "download": {"connections": 2, "gapMs": [500, 900]}})");
-    const SitePolicy site = PolicyForAddress(layouts, u"http://127.0.0.1:8808/1.html");
+    const SitePolicy site = PolicyForHost(layouts, HostOf(u"http://127.0.0.1:8808/1.html"));
     ASSERT_NE(site.layout, nullptr);
     EXPECT_EQ(site.charset, "gbk");
     EXPECT_EQ(site.layout->indexPageCap, 3);
     EXPECT_EQ(site.layout->chapterPageCap, 2);
     EXPECT_EQ(site.download.connections, 2);
     EXPECT_EQ(site.download.gapMs, (std::pair<int32_t, int32_t>{500, 900}));
-    const SitePolicy other = PolicyForAddress(layouts, u"http://127.0.0.2/1.html");
+    const SitePolicy other = PolicyForHost(layouts, HostOf(u"http://127.0.0.2/1.html"));
     EXPECT_EQ(other.layout, nullptr);
     EXPECT_EQ(other.charset, "");
     EXPECT_FALSE(other.download.connections || other.download.gapMs);
@@ -309,7 +312,7 @@ TEST(UserLayouts, CharsetCapsAndDownloadLimitsComeFromTheFileAndTheHostFindsTheL
 TEST(UserLayouts, DownloadLimitsLeftOutStayUnsetForTheReadersDefault) {
     const std::vector<PageLayout> layouts = WithBuiltIns(
         R"({"hosts": ["a.org"], "chapter": {"start": "<p>", "end": "</p>"}, "download": {"gapMs": [0, 0]}})");
-    const SitePolicy site = PolicyForAddress(layouts, u"http://a.org/1.html");
+    const SitePolicy site = PolicyForHost(layouts, HostOf(u"http://a.org/1.html"));
     ASSERT_NE(site.layout, nullptr);
     EXPECT_FALSE(site.download.connections.has_value());
     EXPECT_EQ(site.download.gapMs, (std::pair<int32_t, int32_t>{0, 0}));

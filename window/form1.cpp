@@ -2,9 +2,9 @@
 // and shows its failure through these few members.
 #include "window/form1.h"
 
+#include "retrieval/address.h"
 #include "retrieval/fetch_page_text.h"
 #include "retrieval/utf.h"
-#include "sites/host_match.h"
 #include "sites/site_policy.h"
 #include "window/failure_numbers.h"
 #include "window/find_bar.h"
@@ -64,7 +64,7 @@ std::optional<MIYXMLHTTP::FetchedPage> Form1::FetchPage(const QString& address, 
             pump();
             return open.IsCurrent();
         },
-        Sites::PolicyForAddress(settings_.layouts, TextView(address)).charset);
+        Sites::PolicyForHost(settings_.layouts, MIYXMLHTTP::HostOf(TextView(address))).charset);
 }
 
 MIYXMLHTTP::PageFetch Form1::FetchPageAt(const OpenSequence::Token& open, std::function<void()> pump) {
@@ -75,7 +75,7 @@ MIYXMLHTTP::PageFetch Form1::FetchPageAt(const OpenSequence::Token& open, std::f
 
 void Form1::CountLayoutRead(std::u16string_view address, Module1::PagePart part,
                             const std::optional<Module1::LayoutMiss>& miss) {
-    const std::u16string host = Sites::HostOf(address);
+    const std::u16string host = MIYXMLHTTP::HostOf(address);
     if (!miss) {
         layoutMisses_.Read(host, part);
         return;

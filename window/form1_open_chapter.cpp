@@ -110,7 +110,8 @@ void Form1::ReadSelectedChapter(const OpenSequence::Token& open) {
     ReadChapter read{indexAddress_, SelectedIndex(List1) + 1, address, title, Module1::ChapterParagraphs(*text), {}};
     const Module1::ChapterVerdict verdict = Module1::JudgeChapter(
         read.paragraphs, ToText(title), Module1::PageTitle(page->text), *settings_.blockPhrases, readChapters_);
-    if (const Sites::PageLayout* layout = Sites::ChapterLayoutFor(page->text, settings_.layouts, page->address)) {
+    if (const Sites::PageLayout* layout =
+            Sites::ChapterLayoutFor(page->text, settings_.layouts, MIYXMLHTTP::HostOf(page->address))) {
         CountLayoutRead(page->address, Module1::PagePart::Chapter,
                         verdict.kind == Module1::Suspicion::Empty
                             ? std::optional(Sites::ChapterMiss(page->text, *layout))

@@ -34,7 +34,7 @@ BookDownloads::BookDownloads(Form1& form, MIYXMLHTTP::TransferEngine& network)
     // The window's site layouts read the chapter pages, also those that go on over several pages.
     const std::vector<Sites::PageLayout>& layouts = form.Settings().layouts;
     pageRule = Sites::LayoutChapterPages(layouts);
-    options.sitePolicy = [&layouts](std::u16string_view address) { return Sites::PolicyForAddress(layouts, address); };
+    options.sitePolicy = [&layouts](std::u16string_view host) { return Sites::PolicyForHost(layouts, host); };
     showMessage = [](QWidget* parent, const QString& text) {
         QMessageBox::information(parent, QStringLiteral("下载全书"), text);
     };

@@ -29,9 +29,7 @@ Shelf::UpdateCheck* ShelfUpdate::Running(Said said) {
     if (!Running()) {
         Shelf::UpdateCheckOptions options;
         const std::vector<Sites::PageLayout>& layouts = form_.Settings().layouts;
-        options.sitePolicy = [&layouts](std::u16string_view address) {
-            return Sites::PolicyForAddress(layouts, address);
-        };
+        options.sitePolicy = [&layouts](std::u16string_view host) { return Sites::PolicyForHost(layouts, host); };
         options.blockPhrases = form_.Settings().blockPhrases;
         check_.reset();
         said_ = Said::Nothing;
