@@ -12,4 +12,6 @@ inline constexpr int32_t TargetFull = 1922;
 inline constexpr int32_t WriteFailed = 1923;
 // The reader cancelled the writing of the book.
 inline constexpr int32_t WriteCancelled = 1924;
+// The book's target folder is not there (or is a file).
+inline constexpr int32_t TargetMissing = 1925;
 } // namespace FailureNumber

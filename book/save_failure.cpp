@@ -10,6 +10,10 @@
 void ThrowSaveFailure(const std::filesystem::path& target, int error) {
     const std::string folder = (target.has_parent_path() ? target.parent_path() : ".").string();
     switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        throw Failure(FailureNumber::TargetMissing, "书没有保存：这个文件夹不存在。请换一个文件夹再保存。\n文件夹：" +
+                                                        folder + "\n已下载的章节仍保存在缓存中。");
     case EACCES:
     case EPERM:
     case EROFS:

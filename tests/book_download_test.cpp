@@ -152,6 +152,7 @@ protected:
         ASSERT_EQ(menu->actions().size(), 1);
         QAction* action = menu->actions().first();
         ASSERT_EQ(action->text(), QStringLiteral("下载全书…"));
+        EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S)) << "the menu shows the key beside the entry";
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
     }
 
@@ -743,34 +744,38 @@ TEST_F(AwkwardBook, gb18030TextDecodesToTheUtf8Text) {
     EXPECT_EQ(SamplePages::Utf8FromGb18030(gb18030), utf8);
 }
 
-TEST_F(AwkwardBook, readOnlyTargetIsReportedAndTheCacheKept) {
+// The folder was writable when the download began and is read-only by the time the book is written:
+// the save fails there, the chapters stay in the cache, and 保存 asks for another place.
+TEST_F(AwkwardBook, readOnlyTargetIsReportedAndSaveAsksForAnotherPlace) {
     for (const BookFormat format : {BookFormat::TxtUtf8, BookFormat::Epub}) {
         SCOPED_TRACE(format == BookFormat::Epub ? "epub" : "txt");
         const QString readOnly = folder_.path() + (format == BookFormat::Epub ? QStringLiteral("/read-only-epub")
                                                                               : QStringLiteral("/read-only"));
         QDir().mkpath(readOnly);
-        QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                            QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
         const QString existing = readOnly + QStringLiteral("/怪字.txt");
         {
             QFile old(existing);
-            ::chmod(readOnly.toLocal8Bit().constData(), 0755);
             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
             old.write("旧的书");
-            ::chmod(readOnly.toLocal8Bit().constData(), 0555);
         }
         // The superuser writes anywhere; for this thread's file access, the test is an ordinary user.
         const bool root = ::geteuid() == 0;
         if (root) {
             ::chmod(folder_.path().toLocal8Bit().constData(), 0777);
             ReaderShelf::Of(*form_).Store(); // opened, as the reader opened it, before the test gives up its rights
-            ::setfsuid(65534);
-            ::setfsgid(65534);
         }
         messages_.clear();
+        proposals_.clear();
         format_ = format;
         target_ = existing;
         DownloadByCtrlS();
+        ASSERT_NE(Job(), nullptr);
+        ASSERT_TRUE(Job()->Download().Running()) << "the folder must turn read-only before the book is written";
+        ::chmod(readOnly.toLocal8Bit().constData(), 0555);
+        if (root) {
+            ::setfsuid(65534);
+            ::setfsgid(65534);
+        }
         ASSERT_TRUE(QTest::qWaitFor([this] { return !messages_.isEmpty(); }, 20000));
         if (root) {
             ::setfsuid(0);
@@ -781,7 +786,85 @@ TEST_F(AwkwardBook, readOnlyTargetIsReportedAndTheCacheKept) {
         EXPECT_EQ(ReadAll(existing), "旧的书") << "the existing file is untouched";
         EXPECT_EQ(QDir(readOnly).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file is left";
         ExpectEveryChapterCached();
+
+        // 保存 offers the save dialog again, and the book goes where the reader now says.
+        const int fetched = site_.TotalHits();
+        target_ = folder_.path() + QStringLiteral("/books/怪字") + QString::number(static_cast<int>(format));
+        ASSERT_TRUE(Progress()->writeButton->isEnabled());
+        EXPECT_EQ(Progress()->writeButton->text(), QStringLiteral("保存"));
+        QTest::mouseClick(Progress()->writeButton, Qt::LeftButton);
+        ASSERT_TRUE(WaitForWritten());
+        EXPECT_EQ(proposals_.size(), 2) << "保存 did not ask for another place";
+        EXPECT_FALSE(ReadAll(target_).empty());
+        EXPECT_EQ(site_.TotalHits(), fetched) << "written from the cache";
+        ::chmod(readOnly.toLocal8Bit().constData(), 0755);
+        // The next format's download fetches again, so that it is still running when its folder turns read-only.
+        QTest::mouseClick(Progress()->emptyCacheButton, Qt::LeftButton);
     }
+}
+
+// A place whose folder cannot take a file is said as soon as it is chosen, before a chapter is fetched,
+// and the save dialog is offered again, at that place.
+TEST_F(AwkwardBook, anUnwritablePlaceIsSaidAtOnceAndTheDialogOfferedAgain) {
+    const QString file = folder_.path() + QStringLiteral("/a-file");
+    {
+        QFile regular(file);
+        ASSERT_TRUE(regular.open(QIODevice::WriteOnly));
+    }
+    const QString readOnly = folder_.path() + QStringLiteral("/read-only");
+    QDir().mkpath(readOnly);
+    ::chmod(readOnly.toLocal8Bit().constData(), 0555);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ::chmod(folder_.path().toLocal8Bit().constData(), 0777);
+    }
+    const struct {
+        QString path;
+        QString folder;
+        const char* said;
+    } places[] = {
+        {folder_.path() + QStringLiteral("/没有的文件夹/怪字.txt"), folder_.path() + QStringLiteral("/没有的文件夹"),
+         "文件夹不存在"},
+        {file + QStringLiteral("/怪字.txt"), file, "文件夹不存在"}, // fails for the superuser too
+        {readOnly + QStringLiteral("/怪字.txt"), readOnly, "只读"},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.path.toStdString());
+        messages_.clear();
+        QStringList asked;
+        int hitsWhenAskedAgain = -1;
+        const QString good = folder_.path() + QStringLiteral("/books/怪字.txt");
+        Downloads().chooseFile = [&](QWidget*, const BookFileChoice& proposal) -> std::optional<BookFileChoice> {
+            asked.append(proposal.path);
+            BookFileChoice choice = proposal;
+            if (asked.size() == 1) {
+                choice.path = place.path;
+                if (root) { // the check is made as an ordinary user would make it
+                    ::setfsuid(65534);
+                    ::setfsgid(65534);
+                }
+            } else {
+                if (root) {
+                    ::setfsuid(0);
+                    ::setfsgid(0);
+                }
+                hitsWhenAskedAgain = site_.TotalHits();
+                choice.path = good;
+            }
+            return choice;
+        };
+        const int before = site_.TotalHits();
+        DownloadByCtrlS();
+        ASSERT_EQ(asked.size(), 2) << "the dialog was not offered again";
+        EXPECT_EQ(asked[1], place.path) << "offered again at the place that failed";
+        EXPECT_EQ(hitsWhenAskedAgain, before) << "chapters were fetched before the place was checked";
+        ASSERT_FALSE(messages_.isEmpty());
+        EXPECT_TRUE(messages_.first().contains(QString::fromUtf8(place.said))) << messages_.first().toStdString();
+        EXPECT_TRUE(messages_.first().contains(place.folder)) << "the message names the folder";
+        ASSERT_TRUE(WaitForWritten());
+        EXPECT_EQ(Job()->Choice().path, good);
+    }
+    EXPECT_TRUE(QDir(readOnly).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 // A folder on a file system with no room left: a two-page tmpfs that holds an old book and a filler,
@@ -967,23 +1050,31 @@ TEST_F(ChangedSite, chaptersTheLayoutNoLongerReadsSayTheSiteChanged) {
     }
 }
 
+// Ctrl+S with no chapter list says why it does nothing; the book is named by the index page's <title>, or
+// by the catalogue, for a pick from it and for its address typed in.
 TEST(BookDownloadStart, catalogueTitleNamesTheBookAndNothingIsOfferedBeforeAList) {
     LoopbackServer server;
     server.Serve("/showchapter/91736.html", SamplePages::TableIndexPage(3, "/c/"), "text/html; charset=utf-8");
+    server.Serve("/titled.html", SamplePages::TableIndexPage(3, "/c/", "有标题的书"), "text/html; charset=utf-8");
     server.Start();
     ReaderSettings settings = WindowHarness::TestSettings();
     settings.Set(Setting::FirstSiteHost, QStringLiteral("127.0.0.1:%1").arg(server.Port()));
     WindowHarness harness;
     Form1& form = harness.Start(settings);
     QStringList proposals;
+    QStringList messages;
     BookDownloads::Of(form).chooseFile = [&](QWidget*, const BookFileChoice& proposal) {
         proposals.append(proposal.title);
         return std::optional<BookFileChoice>();
     };
+    BookDownloads::Of(form).showMessage = [&](QWidget*, const QString& text) { messages.append(text); };
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(proposals.isEmpty()) << "offered before a chapter list is filled";
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("还没有可以下载的章节列表。请先打开一本小说的章节目录")))
+        << messages[0].toStdString();
     QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, form.List1->viewport()->mapTo(&form, QPoint(5, 5)));
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
@@ -991,8 +1082,18 @@ TEST(BookDownloadStart, catalogueTitleNamesTheBookAndNothingIsOfferedBeforeAList
     form.List3->setCurrentRow(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.ListedBook().complete; }));
     QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(proposals, QStringList{QStringLiteral("异能禁区")});
     EXPECT_EQ(NewestJob(BookDownloads::Of(form)), nullptr) << "a cancelled save dialog starts nothing";
+
+    // The catalogue's address typed in, and a page of another site with a <title>.
+    for (const std::string path : {"/showchapter/91736.html", "/titled.html"}) {
+        form.Text2->setText(Q(server.Url(path)));
+        QTest::mouseClick(form.Command2, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.ListedBook().complete; }));
+        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    }
+    EXPECT_EQ(proposals,
+              (QStringList{QStringLiteral("异能禁区"), QStringLiteral("异能禁区"), QStringLiteral("有标题的书")}));
+    EXPECT_EQ(messages.size(), 1);
 }
 
 // Saves the book the window lists as a reader does, by Ctrl+S and the file chosen, four transfers at

@@ -152,6 +152,8 @@ public:
         keptCopy;
     // Runs once an index has filled the chapter lists with at least one chapter.
     std::function<void(const Book&)> bookListed;
+    // Asked before the exit button ends the program; false keeps it running.
+    std::function<bool()> mayEnd;
     // Runs before the program ends by the exit button, so that what is read is kept.
     std::function<void()> ending;
     // The absolute address of the chapter in a row of the chapter lists: what the index page wrote,

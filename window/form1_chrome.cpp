@@ -47,6 +47,9 @@ void Form1::Label10_MouseMove(int button, float x, float y) {
 }
 
 void Form1::Label11_Click() {
+    if (mayEnd && !mayEnd()) {
+        return;
+    }
     if (ending) {
         ending();
     }

@@ -88,8 +88,15 @@ bool Form1::OpenIndexPage(const OpenSequence::Token& open) {
             entries);
     }
     if (open.IsCurrent()) {
-        listedBook_ = Book{ToQString(PageTitle(page->text)), indexAddress_, true,
-                           layout != nullptr ? ToQString(layout->name) : QString(), std::move(pages)};
+        QString title = ToQString(PageTitle(page->text));
+        // A page without a <title> is named as the catalogue names it, when the catalogue lists it.
+        for (int i = 0; title.isEmpty() && i < List4->count(); ++i) {
+            if (EntryAt(List4, i) == address || EntryAt(List4, i) == indexAddress_) {
+                title = EntryAt(List3, i);
+            }
+        }
+        listedBook_ =
+            Book{title, indexAddress_, true, layout != nullptr ? ToQString(layout->name) : QString(), std::move(pages)};
     }
     // The lists hold what they need of the page.
     MIYXMLHTTP::ReleaseGradually(page->text, [&] {

@@ -12,6 +12,10 @@ namespace {
 const char* const Phrases[] = {"夜色渐深，",         "山风穿过竹林，",   "他握紧了手中的长剑，", "远处传来钟声，",
                                "少年抬头望向星空，", "雨落在青石板上，", "客栈里灯火通明，",     "一切才刚刚开始。"};
 
+std::string TitleElement(const std::string& bookTitle) {
+    return bookTitle.empty() ? std::string() : "<title>" + bookTitle + "</title>";
+}
+
 } // namespace
 
 std::string ChapterTitle(int chapter) {
@@ -31,8 +35,9 @@ std::string Paragraph(int chapter, int paragraph) {
     return text;
 }
 
-std::string TableIndexPage(int entries, const std::string& chapterPrefix) {
-    std::string page = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+std::string TableIndexPage(int entries, const std::string& chapterPrefix, const std::string& bookTitle) {
+    std::string page = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">" +
+                       TitleElement(bookTitle) +
                        "<script type=\"text/javascript\" src=\"/js/jquery-1.4.2.min.js\"></script></head>\n"
                        "<body><div class=\"chapter\"><table cellpadding=\"0\" cellspacing=\"0\">\n";
     for (int n = 1; n <= entries; ++n) {
@@ -62,9 +67,11 @@ std::string TitledCellIndexPage(int entries) {
     return page + "</table></body></html>\n";
 }
 
-std::string ListIndexPage(int entries, const std::string& chapterPrefix, const std::string& charset) {
-    std::string page = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset +
-                       "\"><script type=\"text/javascript\" src=\"/js/Flashget_base64.js\"></script></head>\n"
+std::string ListIndexPage(int entries, const std::string& chapterPrefix, const std::string& charset,
+                          const std::string& bookTitle) {
+    std::string page = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset + "\">" +
+                       TitleElement(bookTitle) +
+                       "<script type=\"text/javascript\" src=\"/js/Flashget_base64.js\"></script></head>\n"
                        "<body><div class=\"book_chapter chapter_newwidth\">\n<ul>\n";
     for (int n = 1; n <= entries; ++n) {
         page += "<li><a href=\"" + chapterPrefix + std::to_string(n) + ".html\" target=\"_blank\">" + ChapterTitle(n) +

@@ -6,12 +6,13 @@
 // any size. Bodies are UTF-8; GbkBytes turns one into the GBK a site may serve instead.
 namespace SamplePages {
 
-// Entries link to chapterPrefix + N + ".html", N from 1.
-std::string TableIndexPage(int entries, const std::string& chapterPrefix);
+// Entries link to chapterPrefix + N + ".html", N from 1. A book title, when given, is the page's <title>.
+std::string TableIndexPage(int entries, const std::string& chapterPrefix, const std::string& bookTitle = {});
 // The densest table layout seen: short cells whose title attribute is a single letter, entries linking
 // to "cN.html".
 std::string TitledCellIndexPage(int entries);
-std::string ListIndexPage(int entries, const std::string& chapterPrefix, const std::string& charset = "utf-8");
+std::string ListIndexPage(int entries, const std::string& chapterPrefix, const std::string& charset = "utf-8",
+                          const std::string& bookTitle = {});
 std::string BookConChapterPage(int chapter, int paragraphs, const std::string& watermark);
 std::string ContentChapterPage(int chapter, int paragraphs, const std::string& charset = "utf-8");
 

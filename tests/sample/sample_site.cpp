@@ -15,11 +15,13 @@ int main(int argc, char* argv[]) {
     constexpr int Chapters = 60;
     httplib::Server server;
     server.Get("/showchapter/table.html", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(SamplePages::TableIndexPage(Chapters, "/chapter/table/"), "text/html; charset=utf-8");
+        response.set_content(SamplePages::TableIndexPage(Chapters, "/chapter/table/", "表格示例书"),
+                             "text/html; charset=utf-8");
     });
     server.Get("/showchapter/list.html", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(SamplePages::GbkBytes(SamplePages::ListIndexPage(Chapters, "/chapter/list/", "gbk")),
-                             "text/html");
+        response.set_content(
+            SamplePages::GbkBytes(SamplePages::ListIndexPage(Chapters, "/chapter/list/", "gbk", "列表示例书")),
+            "text/html");
     });
     server.Get(R"(/chapter/table/(\d+)\.html)", [](const httplib::Request& request, httplib::Response& response) {
         const int chapter = std::atoi(request.matches[1].str().c_str());

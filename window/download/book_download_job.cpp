@@ -1,6 +1,7 @@
 #include "window/download/book_download_job.h"
 
 #include "book/epub_book_writer.h"
+#include "book/failure_numbers.h"
 #include "book/txt_book_writer.h"
 #include "parsing/failure.h"
 #include "retrieval/utf.h"
@@ -17,12 +18,14 @@ constexpr int RefreshMs = 250; // the numbers move smoothly without costing the 
 BookDownloadJob::BookDownloadJob(MIYXMLHTTP::TransferEngine& engine, Shelf::Store& store, std::u16string indexAddress,
                                  std::vector<MIYXMLHTTP::BookChapter> chapters, BookFileChoice choice,
                                  MIYXMLHTTP::DownloadOptions options, Module1::ChapterPageRule rule,
-                                 ShowMessage showMessage, QWidget* window, QObject* owner)
+                                 ShowBookMessage showMessage, ChooseBookFile chooseFile, QWidget* window,
+                                 QObject* owner)
     : QObject(owner), choice_(std::move(choice)), indexAddress_(std::move(indexAddress)),
       cache_(store, MIYXMLHTTP::ToUtf8(indexAddress_)),
       download_(std::make_unique<MIYXMLHTTP::BookDownload>(engine, cache_, std::move(chapters), std::move(options),
                                                            std::move(rule))),
-      showMessage_(std::move(showMessage)), progress_(new DownloadProgressWindow(choice_.title, window)) {
+      showMessage_(std::move(showMessage)), chooseFile_(std::move(chooseFile)),
+      progress_(new DownloadProgressWindow(choice_.title, window)) {
     progress_->setAttribute(Qt::WA_DeleteOnClose, false);
     download_->OnFinished([this] { Finished(); });
     connect(progress_->cancelButton, &QPushButton::clicked, this, &BookDownloadJob::Cancel);
@@ -50,6 +53,7 @@ bool BookDownloadJob::Start() {
     refresh_.start();
     download_->Start();
     Refresh();
+    emit busy();
     return true;
 }
 
@@ -61,14 +65,21 @@ void BookDownloadJob::Refresh() {
     UpdateButtons();
 }
 
+int32_t BookDownloadJob::Missing() const {
+    return static_cast<int32_t>(download_->Chapters().size()) - download_->Counts().done;
+}
+
 void BookDownloadJob::UpdateButtons() {
     const bool running = download_->Running();
     const bool failed = download_->Counts().failed > 0;
+    const bool missing = !running && Missing() > 0;
     progress_->cancelButton->setEnabled(running || writing_);
     progress_->retryButton->setEnabled(!running && !writing_ && failed && !download_->Cancelled());
-    progress_->writeButton->setEnabled(!running && !writing_ && !download_->Cancelled() &&
-                                       download_->CacheFailure().empty() && (failed || !written_));
-    progress_->writeButton->setText(failed ? QStringLiteral("缺章照写") : QStringLiteral("保存"));
+    // A cancelled download can still be written out, once it has anything to write.
+    const bool anything = !download_->Cancelled() || download_->Counts().done > 0;
+    progress_->writeButton->setEnabled(!running && !writing_ && anything && download_->CacheFailure().empty() &&
+                                       (missing || !written_));
+    progress_->writeButton->setText(missing ? QStringLiteral("缺章照写") : QStringLiteral("保存"));
     progress_->emptyCacheButton->setEnabled(!running && !writing_);
 }
 
@@ -99,8 +110,13 @@ void BookDownloadJob::Cancel() {
     refresh_.stop();
     download_->Cancel();
     Refresh();
-    progress_->SetStatus(QStringLiteral("已取消。已下载的 %1 章保存在缓存中，再次下载这本书时只下载缺少的章节。")
-                             .arg(download_->Counts().done));
+    QString status = QStringLiteral("已取消。已下载的 %1 章保存在缓存中，再次下载这本书时只下载缺少的章节。")
+                         .arg(download_->Counts().done);
+    if (download_->Counts().done > 0) {
+        status += QStringLiteral("也可以点“缺章照写”现在就保存已下载的章节，其余 %1 章处会写明“本章未能下载”。")
+                      .arg(Missing());
+    }
+    progress_->SetStatus(status);
 }
 
 void BookDownloadJob::RetryFailed() {
@@ -108,6 +124,7 @@ void BookDownloadJob::RetryFailed() {
     refresh_.start();
     download_->RetryFailed();
     Refresh();
+    emit busy();
 }
 
 void BookDownloadJob::EmptyCache() {
@@ -124,7 +141,7 @@ QString BookDownloadJob::MissingReport(const std::vector<std::size_t>& missing) 
     for (const std::size_t i : missing) {
         std::string reason = download_->Reason(i);
         if (reason.empty()) {
-            reason = "缓存中没有这一章";
+            reason = download_->Cancelled() ? "下载已取消，这一章还没有下载" : "缓存中没有这一章";
         }
         report += QLatin1Char('\n') + ChapterRow(*download_, i, reason);
     }
@@ -150,9 +167,18 @@ QString BookDownloadJob::SuspectReport() const {
 }
 
 void BookDownloadJob::WriteBook() {
+    if (choosePlace_) {
+        std::optional<BookFileChoice> place = ChooseWritablePlace(chooseFile_, showMessage_, progress_, choice_);
+        if (!place) {
+            return; // the book stays unwritten, and 保存 asks again
+        }
+        choice_ = std::move(*place);
+        choosePlace_ = false;
+    }
     writing_ = true;
     writeCancelled_ = false;
     UpdateButtons();
+    emit busy();
     progress_->SetStatus(QStringLiteral("正在保存……"));
     const BookSource book{choice_.title.toStdU16String(), indexAddress_, download_->Chapters(), cache_};
     const std::filesystem::path target(choice_.path.toStdString());
@@ -193,8 +219,14 @@ void BookDownloadJob::WriteBook() {
         emit ended();
     } catch (const Failure& failure) {
         writing_ = false;
-        progress_->SetStatus(QString::fromStdString(failure.description()));
+        // A save given up by the reader may go where it was to go; one that failed there needs another place.
+        choosePlace_ = failure.number() != FailureNumber::WriteCancelled;
         UpdateButtons();
-        showMessage_(progress_, QString::fromStdString(failure.description()));
+        QString text = QString::fromStdString(failure.description());
+        if (choosePlace_) {
+            text += QStringLiteral("\n点“%1”可以换一个地方保存。").arg(progress_->writeButton->text());
+        }
+        progress_->SetStatus(text);
+        showMessage_(progress_, text);
     }
 }

@@ -19,12 +19,11 @@
 class BookDownloadJob : public QObject {
     Q_OBJECT
 public:
-    using ShowMessage = std::function<void(QWidget* parent, const QString& text)>;
-
+    // chooseFile asks for another place after a save that failed there.
     BookDownloadJob(MIYXMLHTTP::TransferEngine& engine, Shelf::Store& store, std::u16string indexAddress,
                     std::vector<MIYXMLHTTP::BookChapter> chapters, BookFileChoice choice,
-                    MIYXMLHTTP::DownloadOptions options, Module1::ChapterPageRule rule, ShowMessage showMessage,
-                    QWidget* window, QObject* owner);
+                    MIYXMLHTTP::DownloadOptions options, Module1::ChapterPageRule rule, ShowBookMessage showMessage,
+                    ChooseBookFile chooseFile, QWidget* window, QObject* owner);
     ~BookDownloadJob() override;
 
     // False, with the reason shown, when the cache cannot take chapters.
@@ -34,9 +33,14 @@ public:
     const MIYXMLHTTP::BookDownload& Download() const { return *download_; }
     const MIYXMLHTTP::ChapterCache& Cache() const { return cache_; }
     bool Written() const { return written_; }
+    // Downloading, or writing the book: what quitting now would break off.
+    bool Busy() const { return download_->Running() || writing_; }
+    const BookFileChoice& Choice() const { return choice_; }
     const std::u16string& IndexAddress() const { return indexAddress_; }
 
 signals:
+    // The job began to fetch or to write: it is busy until that ends.
+    void busy();
     // The book was written, or the download given up for good; the job may go.
     void ended();
 
@@ -48,6 +52,8 @@ private:
     void WriteBook();
     void Refresh();
     void UpdateButtons();
+    // Chapters that a book written now would hold as gap lines.
+    int32_t Missing() const;
     QString MissingReport(const std::vector<std::size_t>& missing) const;
     // The chapters kept marked, with why, for the closing message; empty when there is none.
     QString SuspectReport() const;
@@ -56,10 +62,12 @@ private:
     std::u16string indexAddress_;
     Shelf::BookChapterCache cache_;
     std::unique_ptr<MIYXMLHTTP::BookDownload> download_;
-    ShowMessage showMessage_;
+    ShowBookMessage showMessage_;
+    ChooseBookFile chooseFile_;
     QPointer<DownloadProgressWindow> progress_;
     QTimer refresh_;
     bool writing_ = false;
     bool writeCancelled_ = false;
     bool written_ = false;
+    bool choosePlace_ = false; // the last save failed where it was to go: the next asks for another place
 };

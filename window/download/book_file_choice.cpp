@@ -1,7 +1,12 @@
 #include "window/download/book_file_choice.h"
 
+#include "book/target_folder.h"
+#include "parsing/failure.h"
+
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +35,31 @@ QString WithFormatSuffix(const QString& path, BookFormat format) {
     return path.endsWith(suffix, Qt::CaseInsensitive) ? path : path + suffix;
 }
 
+QString ExistingFolderFor(const QString& path) {
+    QFileInfo folder(QFileInfo(path).absolutePath());
+    while (!folder.isDir() && !folder.isRoot() && folder.absoluteFilePath() != folder.absolutePath()) {
+        folder.setFile(folder.absolutePath());
+    }
+    return folder.isDir() && folder.isAbsolute() ? folder.absoluteFilePath() : QDir::homePath();
+}
+
+std::optional<BookFileChoice> ChooseWritablePlace(const ChooseBookFile& choose, const ShowBookMessage& show,
+                                                  QWidget* parent, BookFileChoice proposal) {
+    for (;;) {
+        std::optional<BookFileChoice> choice = choose(parent, proposal);
+        if (!choice) {
+            return std::nullopt;
+        }
+        try {
+            CheckTargetFolder(choice->path.toStdString());
+            return choice;
+        } catch (const Failure& failure) {
+            show(parent, QString::fromStdString(failure.description()));
+            proposal = *choice;
+        }
+    }
+}
+
 std::optional<BookFileChoice> AskForBookFile(QWidget* parent, const BookFileChoice& proposal) {
     QFileDialog dialog(parent, QStringLiteral("下载全书"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -41,7 +71,10 @@ std::optional<BookFileChoice> AskForBookFile(QWidget* parent, const BookFileChoi
     }
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(Filter(proposal.format));
-    dialog.selectFile(proposal.path);
+    // A folder the dialog can open, and the name alone: given a path in a folder that is not there, the
+    // dialog keeps the folder it has and shows the path relative to it, its leading "/" lost.
+    dialog.setDirectory(ExistingFolderFor(proposal.path));
+    dialog.selectFile(QFileInfo(proposal.path).fileName());
     auto* titleLabel = new QLabel(QStringLiteral("书名："), &dialog);
     auto* title = new QLineEdit(proposal.title, &dialog);
     title->setAccessibleName(QStringLiteral("书名"));
