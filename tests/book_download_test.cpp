@@ -7,6 +7,7 @@
 #include "tests/sample/sample_pages.h"
 #include "window/download/book_download_job.h"
 #include "window/download/book_downloads.h"
+#include "window/widgets/pressable_label.h"
 
 #include "tests/support/window_harness.h"
 
@@ -14,10 +15,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -343,10 +346,85 @@ protected:
                 response.set_content(page, "text/html; charset=utf-8");
             });
         }
+        // The same chapters under a second index: another book to the reader.
+        site_.server.Serve("/book/second.html", site_.IndexPage("第二本慢书"), "text/html; charset=utf-8");
         OpenBook("慢书");
         Downloads().options.limits = {1, 0, 0};
     }
 };
+
+// Answers the message box that opens shows, as a reader does: a click on the button of that caption.
+// Returns the box's text, or nothing when no box came.
+std::optional<QString> AnswerTheBox(const QString& button, const std::function<void()>& opens) {
+    std::optional<QString> text;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || text) {
+            return;
+        }
+        text = box->text();
+        for (QAbstractButton* candidate : box->buttons()) {
+            if (candidate->text() == button) {
+                QTest::mouseClick(candidate, Qt::LeftButton);
+            }
+        }
+    });
+    poll.start(10);
+    opens();
+    return text;
+}
+
+// While books download, the address band says so and brings their windows back, and quitting asks first.
+TEST_F(SlowBook, quittingAsksWhileBooksDownloadAndTheBandLineShowsTheirWindows) {
+    Downloads().options.limits = {1, 1000, 1000}; // a chapter a second: still downloading throughout
+    PressableLabel* line = Downloads().RunningLine();
+    EXPECT_FALSE(line->isVisible());
+    DownloadByCtrlS();
+    ASSERT_NE(Job(), nullptr);
+    BookDownloadJob* first = Job();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line->isVisible(); }));
+    EXPECT_TRUE(line->text().startsWith(QStringLiteral("下载中 "))) << line->text().toStdString();
+    EXPECT_TRUE(line->toolTip().contains(QStringLiteral("《慢书》"))) << line->toolTip().toStdString();
+
+    // Closed, the progress window comes back with a click on the line.
+    QTest::mouseClick(first->ProgressWindow()->closeButton, Qt::LeftButton);
+    EXPECT_FALSE(first->ProgressWindow()->isVisible());
+    EXPECT_TRUE(line->isVisible());
+    QTest::mouseClick(line, Qt::LeftButton);
+    EXPECT_TRUE(first->ProgressWindow()->isVisible());
+
+    // A second book.
+    form_->Text2->setText(Q(Url("/book/second.html")));
+    QTest::mouseClick(form_->Command2, Qt::LeftButton);
+    ASSERT_TRUE(form_->ListedBook().complete);
+    DownloadByCtrlS();
+    ASSERT_NE(Job(), first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line->text() == QStringLiteral("2 本书下载中"); }))
+        << line->text().toStdString();
+
+    const QString question = QStringLiteral("有 2 本书正在下载，退出吗？已下载的章节会保留，下次可继续。");
+    EXPECT_EQ(AnswerTheBox(QStringLiteral("继续下载"), [&] { QTest::mouseClick(form_->Label11, Qt::LeftButton); }),
+              question);
+    EXPECT_EQ(harness_.programEnds, 0);
+    EXPECT_TRUE(first->Download().Running());
+    EXPECT_EQ(AnswerTheBox(QStringLiteral("退出"), [&] { QTest::mouseClick(form_->Label11, Qt::LeftButton); }),
+              question);
+    EXPECT_EQ(harness_.programEnds, 1);
+
+    // With nothing downloading, the exit label and its key end the program at once.
+    QTest::mouseClick(first->ProgressWindow()->cancelButton, Qt::LeftButton);
+    QTest::mouseClick(Progress()->cancelButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !line->isVisible(); }));
+    EXPECT_EQ(AnswerTheBox(QStringLiteral("退出"), [&] { QTest::mouseClick(form_->Label11, Qt::LeftButton); }),
+              std::nullopt);
+    EXPECT_EQ(harness_.programEnds, 2);
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == form_; }));
+    EXPECT_EQ(AnswerTheBox(QStringLiteral("退出"), [&] { QTest::keyClick(form_, Qt::Key_Q, Qt::ControlModifier); }),
+              std::nullopt);
+    EXPECT_EQ(harness_.programEnds, 3);
+}
 
 TEST_F(SlowBook, resumeAfterCancelFetchesOnlyWhatWasMissing) {
     DownloadByCtrlS();
@@ -364,7 +442,23 @@ TEST_F(SlowBook, resumeAfterCancelFetchesOnlyWhatWasMissing) {
     ASSERT_GE(stored.size(), 4u);
     ASSERT_LT(stored.size(), 12u);
     EXPECT_TRUE(Progress()->statusLabel->text().contains(QStringLiteral("缓存")));
-    EXPECT_FALSE(QFile::exists(target_)) << "a cancelled download writes no book";
+    EXPECT_FALSE(QFile::exists(target_)) << "a cancelled download writes no book of itself";
+
+    // What was fetched can be written out all the same, a gap line for each chapter that was not.
+    ASSERT_TRUE(Progress()->writeButton->isEnabled());
+    EXPECT_EQ(Progress()->writeButton->text(), QStringLiteral("缺章照写"));
+    QTest::mouseClick(Progress()->writeButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitForWritten());
+    const std::string partial = ReadAll(target_);
+    for (int n = 1; n <= 12; ++n) {
+        const std::string path = "/slow/" + std::to_string(n) + ".html";
+        const bool kept = std::find(stored.begin(), stored.end(), path) != stored.end();
+        const std::string expected = kept ? "第" + std::to_string(n) + "章的正文。"
+                                          : "【本章未能下载：第" + std::to_string(n) + "章 慢慢来 " + Url(path) + "】";
+        EXPECT_NE(partial.find(expected), std::string::npos) << expected;
+    }
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_[0].contains(QStringLiteral("下载已取消，这一章还没有下载"))) << messages_[0].toStdString();
 
     DownloadByCtrlS();
     ASSERT_TRUE(WaitForWritten());
@@ -727,6 +821,47 @@ TEST_F(AwkwardBook, epubPassesEpubcheck) {
     const QString report = QString::fromUtf8(check.readAll());
     EXPECT_EQ(check.exitCode(), 0) << report.toStdString();
     EXPECT_FALSE(report.contains(QStringLiteral("WARNING"))) << report.toStdString();
+}
+
+// With no Documents folder, the real save dialog opens in the home folder with the book's name, and the
+// book is saved there under its absolute path.
+TEST_F(AwkwardBook, theSaveDialogOpensInAFolderThereIsAndTheBookIsSavedThere) {
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit()); // no user-dirs.dirs
+    QString proposed;
+    QString folder;
+    QString name;
+    Downloads().chooseFile = [&](QWidget* parent, const BookFileChoice& proposal) {
+        proposed = proposal.path;
+        return AskForBookFile(parent, proposal);
+    };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* box = dialog != nullptr ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (box == nullptr || !name.isNull()) {
+            return;
+        }
+        folder = dialog->directory().absolutePath();
+        name = box->text();
+        QTest::keyClick(box, Qt::Key_Return); // 保存
+    });
+    poll.start(10);
+    DownloadByCtrlS();
+    poll.stop();
+    qputenv("HOME", oldHome);
+    oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
+
+    const QString expected = home.path() + QStringLiteral("/怪字 & _书_.txt");
+    EXPECT_EQ(proposed, expected);
+    EXPECT_EQ(folder, home.path());
+    EXPECT_EQ(name, QStringLiteral("怪字 & _书_.txt"));
+    ASSERT_TRUE(WaitForWritten()) << messages_.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Job()->Choice().path, expected);
+    EXPECT_TRUE(QFile::exists(expected));
 }
 
 TEST_F(AwkwardBook, gb18030TextDecodesToTheUtf8Text) {
