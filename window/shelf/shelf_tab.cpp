@@ -142,6 +142,7 @@ void ShelfTab::Refresh() {
     list->clear();
     for (const Shelf::ShelfBook& book : books_) {
         list->addItem(RowText(book));
+        list->item(list->count() - 1)->setToolTip(list->item(list->count() - 1)->text()); // wider than the pane
     }
     if (!books_.empty()) {
         list->setCurrentRow(std::clamp(current, 0, static_cast<int>(books_.size()) - 1));
@@ -152,7 +153,9 @@ void ShelfTab::ShowCheck(const Shelf::BookCheck& check) {
     checks_[check.book] = check;
     for (std::size_t i = 0; i < books_.size(); ++i) {
         if (books_[i].id == check.book) {
-            form_.List5->item(static_cast<int>(i))->setText(RowText(books_[i]));
+            QListWidgetItem* item = form_.List5->item(static_cast<int>(i));
+            item->setText(RowText(books_[i]));
+            item->setToolTip(item->text());
         }
     }
 }
