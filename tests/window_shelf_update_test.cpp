@@ -47,8 +47,16 @@ TEST_F(ShelfUpdateWindow, F5ChecksTheShelfWithProgressInTheStatusLine) {
     Form1& form = StartWindow();
     ShelfUpdate& update = ShelfUpdate::Of(form);
     QStringList captions;
-    QObject::connect(&update, &ShelfUpdate::bookChecked, &form,
-                     [&](const Shelf::BookCheck&, int, int) { captions.append(form.Label2->Caption()); });
+    QStringList checking; // rows as they stood while their book was being checked
+    QObject::connect(&update, &ShelfUpdate::bookChecked, &form, [&](const Shelf::BookCheck& book, int, int) {
+        captions.append(form.Label2->Caption());
+        for (int row = 0; row < form.List5->count(); ++row) {
+            if (book.state == Shelf::CheckState::Checking &&
+                form.List5->item(row)->text().startsWith(QString::fromStdString(book.title))) {
+                checking.append(form.List5->item(row)->text());
+            }
+        }
+    });
     QSignalSpy finished(&update, &ShelfUpdate::finished);
     QTest::keyClick(&form, Qt::Key_3, Qt::ControlModifier);
     QTest::keyClick(&form, Qt::Key_F5);
@@ -62,6 +70,7 @@ TEST_F(ShelfUpdateWindow, F5ChecksTheShelfWithProgressInTheStatusLine) {
                                              : book.title == "书3" ? "目录暂时无法读取：网站暂时拒绝访问（HTTP 503）"
                                                                    : "");
     }
+    EXPECT_TRUE(checking.contains(QStringLiteral("书2 · 共3章 · 正在检查更新"))) << checking.join(u' ').toStdString();
     // Each row says what its book's check found.
     QStringList rows;
     for (int row = 0; row < form.List5->count(); ++row) {
