@@ -4,6 +4,7 @@
 #include "bench/ratio_row.h"
 #include "parsing/chapter_index.h"
 #include "retrieval/fetch_page_text.h"
+#include "sites/site_layouts.h"
 #include "tests/sample/sample_pages.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/median.h"
@@ -163,7 +164,8 @@ struct Bench {
     TransferLoop network{MIYXMLHTTP::FetchOptions{}};
     Form1 form;
 
-    Bench(int serverPort, const Form1Seams& seams) : port(serverPort), form(ReaderSettings{}, network.Engine(), seams) {
+    Bench(int serverPort, const Form1Seams& seams)
+        : port(serverPort), form(ReaderSettings{}, Sites::SiteLayouts{}.layouts, network.Engine(), seams) {
         form.Form_Load();
         form.show();
         QCoreApplication::processEvents();

@@ -8,7 +8,7 @@
 namespace Sites {
 
 SiteLayouts ReadSiteLayouts(const std::filesystem::path& folder) {
-    SiteLayouts site{{BuiltInLayouts().begin(), BuiltInLayouts().end()}, {}};
+    SiteLayouts site;
     const QDir dir(QFile::decodeName(folder.c_str()));
     // Sorted by name as the reader sees names, so that "10-" comes after "9-" only if written "09-".
     const QStringList names = dir.entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Readable, QDir::Name);

@@ -9,8 +9,9 @@
 namespace Sites {
 
 // Every layout the reader knows: the built-ins first, then the reader's own files in file-name order.
+// Made empty, it holds what a reader without layout files reads.
 struct SiteLayouts {
-    std::vector<PageLayout> layouts;
+    std::vector<PageLayout> layouts{BuiltInLayouts().begin(), BuiltInLayouts().end()};
     std::vector<std::u16string> faults; // one line per fault, naming the file; the files they stand in are left out
 };
 

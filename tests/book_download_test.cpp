@@ -600,9 +600,8 @@ protected:
             R"({"hosts": ["localhost"], "chapter": {"start": "<div id=\"chapterContent\"", "end": "</div>"},
                 "download": {"connections": 1, "gapMs": [150, 160]}})");
         ASSERT_TRUE(read.faults.empty());
-        ReaderSettings settings = QuickSettings();
-        settings.layouts.push_back(*read.layout);
-        OpenBook("一半受限的网站", settings, "/limited/index.html");
+        harness_.layouts.push_back(*read.layout);
+        OpenBook("一半受限的网站", QuickSettings(), "/limited/index.html");
     }
 
     AtOnce limited_;
@@ -1163,10 +1162,9 @@ protected:
             u"changed.json",
             R"({"hosts": ["127.0.0.1"], "chapter": {"start": "<div id=\"content\">", "end": "</div>"}})");
         ASSERT_TRUE(read.faults.empty());
-        ReaderSettings settings = WindowHarness::TestSettings();
-        settings.layouts.push_back(*read.layout);
-        OpenBook("改版的网站", settings);
-        Downloads().pageRule = Sites::LayoutChapterPages(form_->Settings().layouts);
+        harness_.layouts.push_back(*read.layout);
+        OpenBook("改版的网站", WindowHarness::TestSettings());
+        Downloads().pageRule = Sites::LayoutChapterPages(form_->Layouts());
         Downloads().options.retries = 1;
     }
 };
@@ -1268,10 +1266,9 @@ TEST(ShippedLayoutBook, everyChapterIsDownloadedWithItsSecondPage) {
     QTemporaryDir folder;
     const Sites::SiteLayouts site = Sites::ReadSiteLayouts(READER_LAYOUTS_DIR);
     ASSERT_TRUE(site.faults.empty());
-    ReaderSettings settings = WindowHarness::TestSettings();
-    settings.layouts = site.layouts;
     WindowHarness harness;
-    Form1& form = harness.Start(settings);
+    harness.layouts = site.layouts;
+    Form1& form = harness.Start();
     std::string index = server.Url("/book/dl/index.html");
     form.Text2->setText(Q(index.replace(index.find("127.0.0.1"), 9, "localhost"))); // the host its layout names
     form.Command2->click();

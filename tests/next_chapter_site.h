@@ -43,9 +43,8 @@ struct NextChapterSite {
 
     // A reader window that knows the site by its layout, with the site's index listed.
     Form1& Open(WindowHarness& harness) {
-        ReaderSettings settings = WindowHarness::TestSettings();
-        settings.layouts.push_back(Layout());
-        Form1& form = harness.Start(settings);
+        harness.layouts.push_back(Layout());
+        Form1& form = harness.Start();
         form.Text2->setText(QString::fromStdString(server.Url("/trap/index.html")));
         form.Command2->click();
         return form;

@@ -22,7 +22,7 @@ protected:
     // A window whose shelf holds `books` books of three chapters each.
     Form1& StartWindow(bool checkAtStart = true, int books = 3) {
         ReaderSettings settings = WindowHarness::TestSettings();
-        settings.layouts.push_back(*Sites::ReadLayoutFile(u"test.json", IndexSiteLayout).layout);
+        harness_.layouts.push_back(*Sites::ReadLayoutFile(u"test.json", IndexSiteLayout).layout);
         settings.Set(Setting::CheckShelfAtStart, checkAtStart);
         Form1& form = harness_.Start(std::move(settings));
         Shelf::Store& store = ReaderShelf::Of(form).Store();

@@ -58,9 +58,8 @@ protected:
 
         const Sites::SiteLayouts site = Sites::ReadSiteLayouts(READER_LAYOUTS_DIR);
         ASSERT_TRUE(site.faults.empty());
-        ReaderSettings settings = WindowHarness::TestSettings();
-        settings.layouts = site.layouts;
-        form_ = &harness_.Start(settings);
+        harness_.layouts = site.layouts;
+        form_ = &harness_.Start();
     }
 
     // The third site is reached by the host its layout file names; the same server answers as 127.0.0.1

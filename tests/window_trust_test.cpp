@@ -49,10 +49,8 @@ protected:
                           "addressClose": "\"", "titleOpen": ">", "titleClose": "</a>"},
                 "chapter": {"start": "<div id=\"content\">", "end": "</div>"}})");
         ASSERT_TRUE(read.faults.empty());
-        ReaderSettings settings = WindowHarness::TestSettings();
-        settings.layouts.assign(Sites::BuiltInLayouts().begin(), Sites::BuiltInLayouts().end());
-        settings.layouts.push_back(*read.layout);
-        form_ = &harness_.Start(settings);
+        harness_.layouts.push_back(*read.layout);
+        form_ = &harness_.Start();
         form_->Text2->setText(Q(server_.Url("/t/index.html")));
         QTest::mouseClick(form_->Command2, Qt::LeftButton);
         ASSERT_EQ(form_->List1->count(), 5);

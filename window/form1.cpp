@@ -13,9 +13,10 @@
 
 #include <utility>
 
-Form1::Form1(ReaderSettings settings, MIYXMLHTTP::TransferEngine& network, Form1Seams seams, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), settings_(std::move(settings)), network_(network),
-      seams_(seams.WithDefaults()) {
+Form1::Form1(ReaderSettings settings, std::vector<Sites::PageLayout> layouts, MIYXMLHTTP::TransferEngine& network,
+             Form1Seams seams, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), settings_(std::move(settings)),
+      layouts_(std::move(layouts)), network_(network), seams_(seams.WithDefaults()) {
     InstallAccessibleRoles();
     BuildControls();
     ConnectHandlers();
@@ -64,7 +65,7 @@ std::optional<MIYXMLHTTP::FetchedPage> Form1::FetchPage(const QString& address, 
             pump();
             return open.IsCurrent();
         },
-        Sites::PolicyForHost(settings_.layouts, MIYXMLHTTP::HostOf(TextView(address))).charset);
+        Sites::PolicyForHost(layouts_, MIYXMLHTTP::HostOf(TextView(address))).charset);
 }
 
 MIYXMLHTTP::PageFetch Form1::FetchPageAt(const OpenSequence::Token& open, std::function<void()> pump) {

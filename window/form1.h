@@ -5,6 +5,7 @@
 #include "parsing/layout_misses.h"
 #include "retrieval/fetch_page_text.h"
 #include "retrieval/multi_page.h"
+#include "sites/page_layout.h"
 #include "window/form1_seams.h"
 #include "window/open_sequence.h"
 #include "window/reader_settings.h"
@@ -37,8 +38,9 @@ class Form1 : public QWidget {
     Q_OBJECT
 public:
     // network: the reader's one transfer engine, which outlives the window.
-    Form1(ReaderSettings settings, MIYXMLHTTP::TransferEngine& network, Form1Seams seams = {},
-          QWidget* parent = nullptr);
+    // layouts: the sites the reader can read, the built-ins first (Sites::ReadSiteLayouts).
+    Form1(ReaderSettings settings, std::vector<Sites::PageLayout> layouts, MIYXMLHTTP::TransferEngine& network,
+          Form1Seams seams = {}, QWidget* parent = nullptr);
 
     // Header band.
     QFrame* Frame6;          // header band: the banner, the help line, the address entry and the Read button
@@ -161,6 +163,7 @@ public:
     // take a chapter's address from here.
     std::u16string ChapterAddress(int row) const;
     const ReaderSettings& Settings() const { return settings_; }
+    const std::vector<Sites::PageLayout>& Layouts() const { return layouts_; }
     MIYXMLHTTP::TransferEngine& Network() const { return network_; }
 
 protected:
@@ -241,6 +244,7 @@ private:
     void ShowUnexpectedFailure(const char* what);
 
     ReaderSettings settings_;
+    std::vector<Sites::PageLayout> layouts_;
     MIYXMLHTTP::TransferEngine& network_;
     Form1Seams seams_;
     bool systemMove_ = false;

@@ -99,7 +99,7 @@ void Form1::ReadSelectedChapter(const OpenSequence::Token& open) {
     // A chapter over several pages is shown whole or not at all; it ends where its next page is another
     // chapter of the list.
     const std::optional<std::u16string> text = MIYXMLHTTP::ReadWholeChapter(
-        *page, ToText(title), settings_.layouts,
+        *page, ToText(title), layouts_,
         [this, &open](const std::u16string& next) {
             return FetchChapterPage(ToQString(next), open, seams_.pumpEvents);
         },
@@ -111,7 +111,7 @@ void Form1::ReadSelectedChapter(const OpenSequence::Token& open) {
     const Module1::ChapterVerdict verdict = Module1::JudgeChapter(
         read.paragraphs, ToText(title), Module1::PageTitle(page->text), *settings_.blockPhrases, readChapters_);
     if (const Sites::PageLayout* layout =
-            Sites::ChapterLayoutFor(page->text, settings_.layouts, MIYXMLHTTP::HostOf(page->address))) {
+            Sites::ChapterLayoutFor(page->text, layouts_, MIYXMLHTTP::HostOf(page->address))) {
         CountLayoutRead(page->address, Module1::PagePart::Chapter,
                         verdict.kind == Module1::Suspicion::Empty
                             ? std::optional(Sites::ChapterMiss(page->text, *layout))

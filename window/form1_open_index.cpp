@@ -66,7 +66,7 @@ bool Form1::OpenIndexPage(const OpenSequence::Token& open) {
     indexAddress_ = ToQString(page->address); // after redirects: what its relative chapter addresses belong to
     ChapterListFill entries(*this, fill, open, seams_.pumpEvents);
     const Sites::PageLayout* layout =
-        Sites::ExtractChapterIndex(page->text, settings_.layouts, entries, MIYXMLHTTP::HostOf(page->address), pump);
+        Sites::ExtractChapterIndex(page->text, layouts_, entries, MIYXMLHTTP::HostOf(page->address), pump);
     // A page that a layout claims and no longer reads is counted, so that a site that changed is said to have.
     std::optional<Module1::LayoutMiss> miss;
     if (layout != nullptr && Label13->Caption() == QStringLiteral("0")) {

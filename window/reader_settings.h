@@ -3,7 +3,6 @@
 #include "parsing/chapter_verdict.h"
 #include "retrieval/download_options.h"
 #include "retrieval/fetch_options.h"
-#include "sites/page_layout.h"
 
 #include <QString>
 #include <QVariant>
@@ -13,7 +12,6 @@
 #include <memory>
 #include <string_view>
 #include <variant>
-#include <vector>
 
 // Every value a reader may keep in reader.ini. A new setting is one name here and one row in
 // SettingRows below, in the same order; nothing else reads or writes the file.
@@ -75,8 +73,6 @@ struct ReaderSettings {
     void Set(Setting key, const QVariant& value);
 
     MIYXMLHTTP::FetchOptions fetch;
-    // The sites the reader can read: the built-in layouts, then the reader's own.
-    std::vector<Sites::PageLayout> layouts{Sites::BuiltInLayouts().begin(), Sites::BuiltInLayouts().end()};
     // What block and placeholder pages say: the installed phrases and the reader's own.
     std::shared_ptr<const Module1::BlockPhrases> blockPhrases;
 

@@ -14,9 +14,9 @@
 
 #include <QGuiApplication>
 
-std::unique_ptr<Form1> MakeReaderWindow(ReaderSettings settings, MIYXMLHTTP::TransferEngine& network, ShelfFiles shelf,
-                                        Form1Seams seams) {
-    auto window = std::make_unique<Form1>(std::move(settings), network, std::move(seams));
+std::unique_ptr<Form1> MakeReaderWindow(ReaderSettings settings, std::vector<Sites::PageLayout> layouts,
+                                        MIYXMLHTTP::TransferEngine& network, ShelfFiles shelf, Form1Seams seams) {
+    auto window = std::make_unique<Form1>(std::move(settings), std::move(layouts), network, std::move(seams));
     new BookDownloads(*window, network); // the chapter list's 下载全书… and Ctrl+S; the window owns it
     auto* kept = new ReaderShelf(*window, std::move(shelf.file), std::move(shelf.oldCacheRoot));
     AttachShelfSearch(*window, *kept);              // Ctrl+Shift+F
@@ -44,10 +44,10 @@ int StartReader(int& argc, char** argv, const std::function<int(Form1& window)>&
     QGuiApplication::setDesktopFileName(QStringLiteral(READER_APP_ID));
     ReaderSettings settings = LoadReaderSettings();
     Sites::SiteLayouts site = Sites::ReadSiteLayouts(SiteLayoutsFolder().toStdU16String());
-    settings.layouts = std::move(site.layouts);
     // One engine under every transfer of the reader; it outlives the window and what the window owns.
     TransferLoop network(settings.fetch);
-    const std::unique_ptr<Form1> window = MakeReaderWindow(std::move(settings), network.Engine(), ShelfFiles{});
+    const std::unique_ptr<Form1> window =
+        MakeReaderWindow(std::move(settings), std::move(site.layouts), network.Engine(), ShelfFiles{});
     ShowReaderWindow(*window);
     // A broken layout file is named once, and the reader goes on with every other.
     ReportLayoutFaults(site.faults, Form1Seams{}.WithDefaults().showFailure, window.get());

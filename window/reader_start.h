@@ -1,6 +1,7 @@
 #pragma once
 
 #include "retrieval/transfer_engine.h"
+#include "sites/page_layout.h"
 #include "window/form1_seams.h"
 #include "window/reader_settings.h"
 #include "window/shelf/reader_shelf.h"
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Form1;
 
@@ -21,8 +23,8 @@ struct ShelfFiles {
 // hangs on it attached (the whole-book downloads, the shelf), all fetching on the one engine given,
 // which outlives the window. Tests build their windows here too, so that what they drive is what the
 // reader shows.
-std::unique_ptr<Form1> MakeReaderWindow(ReaderSettings settings, MIYXMLHTTP::TransferEngine& network, ShelfFiles shelf,
-                                        Form1Seams seams = {});
+std::unique_ptr<Form1> MakeReaderWindow(ReaderSettings settings, std::vector<Sites::PageLayout> layouts,
+                                        MIYXMLHTTP::TransferEngine& network, ShelfFiles shelf, Form1Seams seams = {});
 
 // The load pass, then the window shown, which runs the size-change pass.
 void ShowReaderWindow(Form1& window);

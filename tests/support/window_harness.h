@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sites/site_layouts.h"
 #include "tests/support/latch.h"
 #include "window/form1.h"
 #include "window/reader_start.h"
@@ -31,7 +32,9 @@ struct WindowHarness {
     // The window's shelf file: in a folder of the harness's own unless a test names one before Make.
     std::filesystem::path shelfFile;
     QTemporaryDir shelfFolder;
-    QVariantMap keptSettings;              // what the window kept for the next run, by key
+    QVariantMap keptSettings; // what the window kept for the next run, by key
+    // The sites the window can read: the built-ins, and what a test adds before Make.
+    std::vector<Sites::PageLayout> layouts = Sites::SiteLayouts{}.layouts;
     std::unique_ptr<TransferLoop> network; // outlives the window, as at start-up
     std::unique_ptr<Form1> form;
 
@@ -66,7 +69,7 @@ struct WindowHarness {
         }
         form.reset();
         network = std::make_unique<TransferLoop>(settings.fetch);
-        form = MakeReaderWindow(std::move(settings), network->Engine(),
+        form = MakeReaderWindow(std::move(settings), layouts, network->Engine(),
                                 {shelfFile, shelfFile.parent_path() / "old-cache"}, seams);
         ReaderShelf::Of(*form).showMessage = [this](QWidget*, const QString& text) { shelfMessages.append(text); };
         return *form;

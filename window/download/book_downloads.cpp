@@ -36,7 +36,7 @@ BookDownloads::BookDownloads(Form1& form, MIYXMLHTTP::TransferEngine& network)
     options = DownloadOptionsFrom(form.Settings());
     options.blockPhrases = form.Settings().blockPhrases;
     // The window's site layouts read the chapter pages, also those that go on over several pages.
-    const std::vector<Sites::PageLayout>& layouts = form.Settings().layouts;
+    const std::vector<Sites::PageLayout>& layouts = form.Layouts();
     pageRule = Sites::LayoutChapterPages(layouts);
     options.sitePolicy = [&layouts](std::u16string_view host) { return Sites::PolicyForHost(layouts, host); };
     showMessage = [](QWidget* parent, const QString& text) {

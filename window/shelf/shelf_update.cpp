@@ -28,7 +28,7 @@ ShelfUpdate& ShelfUpdate::Of(Form1& form) {
 Shelf::UpdateCheck* ShelfUpdate::Running(Said said) {
     if (!Running()) {
         Shelf::UpdateCheckOptions options;
-        const std::vector<Sites::PageLayout>& layouts = form_.Settings().layouts;
+        const std::vector<Sites::PageLayout>& layouts = form_.Layouts();
         options.sitePolicy = [&layouts](std::u16string_view host) { return Sites::PolicyForHost(layouts, host); };
         options.blockPhrases = form_.Settings().blockPhrases;
         check_.reset();
