@@ -32,25 +32,22 @@ long long NowNs() {
 constexpr int ShelfBooks = 300;
 constexpr int ChaptersEach = 2000;
 
-// The environment of this process with the reader's data and cache folders in home, so that the reader
-// finds the shelf kept there and no chapters of older readers to take over.
+// The environment of this process with the reader's data folder in home, so that the reader finds the
+// shelf kept there. Every program started is given one, so that they differ in nothing else.
 std::vector<std::string> EnvironmentWithHome(const std::filesystem::path& home) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view variable(*entry);
-        if (!variable.starts_with("XDG_DATA_HOME=") && !variable.starts_with("XDG_CACHE_HOME=")) {
-            environment.emplace_back(variable);
+        if (!std::string_view(*entry).starts_with("XDG_DATA_HOME=")) {
+            environment.emplace_back(*entry);
         }
     }
     environment.push_back("XDG_DATA_HOME=" + (home / "data").string());
-    environment.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
     return environment;
 }
 
 // A reader's home whose shelf holds that many books of ChaptersEach chapters, each read to a chapter
 // and last checked long ago, so that the check at start-up is due; their site refuses at once.
 void KeepShelf(const std::filesystem::path& home, int books) {
-    std::filesystem::create_directories(home / "cache");
     std::unique_ptr<Shelf::Store> store = std::move(Shelf::OpenStore(home / "data" / "mozhou" / "shelf.sqlite3").store);
     store->clock = [] { return Shelf::Moment{86'400'000}; };
     for (int b = 0; b < books; ++b) {
@@ -69,7 +66,7 @@ void KeepShelf(const std::filesystem::path& home, int books) {
 }
 
 // Milliseconds from spawning the program to the moment it reports its window shown.
-double StartMs(const std::string& program, const std::vector<std::string>* environment = nullptr) {
+double StartMs(const std::string& program, const std::vector<std::string>& environment) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {
         return -1;
@@ -80,16 +77,13 @@ double StartMs(const std::string& program, const std::vector<std::string>* envir
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     std::vector<char*> envp;
-    if (environment != nullptr) {
-        for (const std::string& variable : *environment) {
-            envp.push_back(const_cast<char*>(variable.c_str()));
-        }
-        envp.push_back(nullptr);
+    for (const std::string& variable : environment) {
+        envp.push_back(const_cast<char*>(variable.c_str()));
     }
+    envp.push_back(nullptr);
     const long long started = NowNs();
     pid_t child = 0;
-    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environment != nullptr ? envp.data() : environ) !=
-        0) {
+    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
         return -1;
     }
     close(pipeFds[1]);
@@ -124,14 +118,21 @@ int main(int argc, char* argv[]) {
     const std::filesystem::path homes = ::mkdtemp(pattern.data());
     KeepShelf(homes / "empty", 0);
     KeepShelf(homes / "full", ShelfBooks);
+    ::sync(); // the shelf's writing is not to land on the starts timed
     const std::vector<std::string> emptyShelf = EnvironmentWithHome(homes / "empty");
     const std::vector<std::string> fullShelf = EnvironmentWithHome(homes / "full");
     std::vector<double> reader, bare, text, shelved;
     for (int i = 0; i < 25; ++i) {
-        bare.push_back(StartMs(folder + "/startup_probe_bare"));
-        text.push_back(StartMs(folder + "/startup_probe_text"));
-        reader.push_back(StartMs(folder + "/startup_probe_reader", &emptyShelf));
-        shelved.push_back(StartMs(folder + "/startup_probe_reader", &fullShelf));
+        bare.push_back(StartMs(folder + "/startup_probe_bare", emptyShelf));
+        text.push_back(StartMs(folder + "/startup_probe_text", emptyShelf));
+        // The two shelves take turns at going first, so that neither gains from the other's warm caches.
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn + i) % 2 == 0) {
+                reader.push_back(StartMs(folder + "/startup_probe_reader", emptyShelf));
+            } else {
+                shelved.push_back(StartMs(folder + "/startup_probe_reader", fullShelf));
+            }
+        }
         if (bare.back() < 0 || text.back() < 0 || reader.back() < 0 || shelved.back() < 0) {
             std::fprintf(stderr, "a start-up probe in %s did not start or did not report its window\n", folder.c_str());
             return 1;
