@@ -1310,3 +1310,31 @@ TEST(NextChapterTrap, aDownloadEndsEachChapterWhereItsNextPageIsAnotherChapter) 
 }
 
 } // namespace
+
+namespace {
+
+// The progress window's long sentences show whole however narrow and short the window is made: the
+// window keeps the room their wrapped lines take, and the status's tooltip holds it too.
+TEST(ProgressWindow, aLongStatusShowsWholeInANarrowShortWindow) {
+    DownloadProgressWindow progress(QStringLiteral("长书"), nullptr);
+    progress.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+    const QString status = QStringLiteral("有 12 章多次重试后仍未能下载（见下表）。您可以点“重试失败章节”再试一次，"
+                                          "或点“缺章照写”保存全书，缺少的章节处会写明“本章未能下载”。书没有保存："
+                                          "这个文件夹是只读的，或者您没有在其中写入的权限。请换一个文件夹再保存。");
+    progress.SetStatus(status);
+    for (const QSize size : {QSize(560, 420), QSize(360, 260), QSize(300, 200)}) {
+        SCOPED_TRACE(size.width());
+        progress.resize(size);
+        QLabel* label = progress.statusLabel;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return label->width() > 0 && label->height() >= label->heightForWidth(label->width()) &&
+                   label->mapTo(&progress, QPoint(0, label->height())).y() <= progress.height();
+        })) << label->width()
+            << "x" << label->height() << " needs " << label->heightForWidth(label->width()) << " in a window "
+            << progress.height() << " high";
+    }
+    EXPECT_EQ(progress.statusLabel->toolTip(), status);
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "window/download/download_progress_window.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -107,6 +108,11 @@ DownloadProgressWindow::DownloadProgressWindow(const QString& bookTitle, QWidget
     listLabel = new QLabel(this);
     listLabel->setWordWrap(true);
     layout->addWidget(listLabel);
+    // A wrapped label asks its layout for no more height than one line: the window, however narrow or
+    // short, keeps each such label's whole text in view, and the lists give up the room.
+    for (QLabel* label : {hostsLabel, statusLabel, listLabel}) {
+        label->installEventFilter(this);
+    }
     auto* buttons = new QHBoxLayout;
     cancelButton = new QPushButton(QStringLiteral("取消"), this);
     retryButton = new QPushButton(QStringLiteral("重试失败章节"), this);
@@ -124,7 +130,27 @@ DownloadProgressWindow::DownloadProgressWindow(const QString& bookTitle, QWidget
     clock_.start();
 }
 
-void DownloadProgressWindow::SetStatus(const QString& status) { statusLabel->setText(status); }
+void DownloadProgressWindow::SetStatus(const QString& status) {
+    statusLabel->setText(status);
+    statusLabel->setToolTip(status); // also whole where a long address cannot wrap
+    KeepWhole(statusLabel);
+}
+
+void DownloadProgressWindow::KeepWhole(QLabel* label) {
+    const int whole = label->heightForWidth(label->width());
+    if (whole > 0 && label->minimumHeight() != whole) {
+        label->setMinimumHeight(whole);
+    }
+}
+
+bool DownloadProgressWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        if (auto* label = qobject_cast<QLabel*>(watched)) {
+            KeepWhole(label);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 void DownloadProgressWindow::Show(const MIYXMLHTTP::BookDownload& download) {
     const MIYXMLHTTP::DownloadCounts& counts = download.Counts();
@@ -190,4 +216,6 @@ void DownloadProgressWindow::Show(const MIYXMLHTTP::BookDownload& download) {
         }
     }
     listLabel->setText(ChapterListNote(download));
+    KeepWhole(hostsLabel);
+    KeepWhole(listLabel);
 }

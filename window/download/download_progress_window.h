@@ -40,7 +40,13 @@ public:
     QPushButton* emptyCacheButton; // 清空缓存
     QPushButton* closeButton;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Gives a wrapped label the height its whole text takes at its width.
+    static void KeepWhole(QLabel* label);
+
     struct Sample {
         qint64 ms;
         std::uint64_t bytes;
