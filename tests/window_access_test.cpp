@@ -343,6 +343,7 @@ TEST(DownloadWindows, AreNamedForAScreenReader) {
         << window->text(QAccessible::Name).toStdString();
     EXPECT_EQ(Accessible(progress.progressBar)->text(QAccessible::Name), QStringLiteral("下载进度"));
     EXPECT_EQ(Accessible(progress.missingList)->text(QAccessible::Name), QStringLiteral("未能下载的章节"));
+    EXPECT_EQ(Accessible(progress.suspectList)->text(QAccessible::Name), QStringLiteral("内容可能不完整的章节"));
 
     QString titleBoxName;
     QTimer::singleShot(0, [&] {

@@ -3,9 +3,10 @@
 Lists every control with its role and name and checks that each control the keyboard reaches is named;
 types a novel's index address into the address entry, presses 阅读, picks the first chapter and presses
 the novel-list tab through their actions, hearing the status line, the tabs, the title line and the
-reading pane announce their changes; then presses the exit square.
+reading pane announce their changes; presses Ctrl+S and checks the download's save dialog and progress
+window as a screen reader meets them, saving into BOOK_FOLDER; then presses the exit square.
 
-    probe.py INDEX_ADDRESS
+    probe.py INDEX_ADDRESS BOOK_FOLDER
 """
 
 import socket
@@ -161,14 +162,109 @@ def selected(node):
     return node.getState().contains(pyatspi.STATE_SELECTED)
 
 
+def press_keys(modifiers, keysym):
+    """Presses a key with modifiers held (an X modifier mask), as the keyboard would."""
+    registry = pyatspi.Registry
+    registry.generateKeyboardEvent(modifiers, None, pyatspi.KEY_LOCKMODIFIERS)
+    registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+    registry.generateKeyboardEvent(modifiers, None, pyatspi.KEY_UNLOCKMODIFIERS)
+
+
+CONTROL_MASK = 4
+KEYSYM_S = 0x73
+
+
+def reader_window(roles, name_test):
+    """The reader's top-level window of one of these roles whose name passes name_test, once it shows."""
+    found = []
+
+    def look():
+        for app in reader_apps():
+            for window in app:
+                if window is not None and window.getRoleName() in roles and name_test(window.name):
+                    if window.getState().contains(pyatspi.STATE_SHOWING):
+                        found[:] = [window]
+                        return True
+        return False
+
+    if not run_loop_until(look, TIMEOUT_S):
+        fail(f"no {roles} window came whose name fits; windows: "
+             f"{[(w.getRoleName(), w.name) for app in reader_apps() for w in app if w is not None]}")
+    return found[0]
+
+
+def check_download_windows(window, controls, book_folder):
+    """Ctrl+S on the listed book: the save dialog's title box is named, and the progress window is a window
+    with its title whose progress bar and missing-chapter list have names."""
+    # Keys go to the active window; with no window manager on this X server, a click in the reading
+    # pane makes the reader's the active one, as a window manager would.
+    pane = one(controls, "text", "章节内容").queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    pyatspi.Registry.generateMouseEvent(pane.x + pane.width // 2, pane.y + pane.height // 2, "b1c")
+    if not run_loop_until(lambda: window.getState().contains(pyatspi.STATE_ACTIVE), TIMEOUT_S):
+        fail("the reader's window never became active")
+    press_keys(CONTROL_MASK, KEYSYM_S)
+    print("\n按下 Ctrl+S")
+    dialog = reader_window(("dialog", "file chooser"), lambda name: name == "下载全书")
+    print(f"  出现 {dialog.getRoleName()} “{dialog.name}”")
+    dialog_controls = list_controls(dialog)
+    title_box = one(dialog_controls, "text", "书名")
+    title = title_box.queryText().getText(0, -1)
+    if not title:
+        fail("the save dialog's 书名 box is empty")
+    # Qt's own combo boxes hold a hidden list each, which shows only as their menu.
+    unnamed = [c.getRoleName() for c in dialog_controls
+               if c.getState().contains(pyatspi.STATE_FOCUSABLE) and c.getState().contains(pyatspi.STATE_SHOWING)
+               and not c.name and c.getRoleName() != "list item"]
+    if unnamed:
+        fail(f"focusable controls of the save dialog without a name: {unnamed}")
+    name_box = [c for c in dialog_controls if c.getRoleName() == "text" and c.name.startswith("文件名称")]
+    if len(name_box) != 1:
+        fail(f"the save dialog has {len(name_box)} file-name boxes")
+    name_box[0].queryEditableText().setTextContents(f"{book_folder}/{title}.txt")
+    save = [c for c in dialog_controls if c.getRoleName() == "push button" and c.name.startswith("保存")]
+    if len(save) != 1:
+        fail(f"the save dialog has {len(save)} save buttons")
+    press(save[0])
+    print(f"  书名 “{title}”，保存到 {book_folder}")
+
+    progress = reader_window(("dialog", "window", "frame"), lambda name: name == f"下载全书 - 《{title}》")
+    print(f"  出现 {progress.getRoleName()} “{progress.name}”")
+    progress_controls = list_controls(progress)
+    bar = one(progress_controls, "progress bar", "下载进度")
+    one(progress_controls, "list", "未能下载的章节")
+    one(progress_controls, "list", "内容可能不完整的章节")
+    unnamed = [c.getRoleName() for c in progress_controls
+               if c.getState().contains(pyatspi.STATE_FOCUSABLE) and not c.name and c.getRoleName() != "list item"]
+    if unnamed:
+        fail(f"focusable controls of the progress window without a name: {unnamed}")
+    # The address band says that the book is downloading, and its line is a button that shows the window.
+    line = [c for c, _ in walk(window) if c.getRoleName() == "push button" and c.name.startswith(f"正在下载 《{title}》")]
+    if len(line) != 1:
+        fail(f"{len(line)} lines in the reader's window say that the book is downloading")
+    print(f"  听到地址栏：“{line[0].name}”")
+    print(f"  下载进度：{bar.queryValue().currentValue:.0f}/{bar.queryValue().maximumValue:.0f}")
+    cancel = one(progress_controls, "push button", "取消")
+    if cancel.getState().contains(pyatspi.STATE_ENABLED):
+        press(cancel)
+        print("  按下 “取消”")
+    press(one(progress_controls, "push button", "关闭"))
+    if not run_loop_until(lambda: not progress.getState().contains(pyatspi.STATE_SHOWING), TIMEOUT_S):
+        fail("the progress window still shows after 关闭")
+    print("  按下 “关闭”")
+
+
 def main():
     index_address = sys.argv[1]
+    book_folder = sys.argv[2]
     reader = find_reader()
     window = reader[0]
     heard = []
 
     def on_event(event):
-        heard.append((event.type, event.source.getRoleName(), event.source.name, event.detail1))
+        try:
+            heard.append((event.type, event.source.getRoleName(), event.source.name, event.detail1))
+        except GLib.GError:
+            pass  # from a control that went before it was asked about, as the file dialog's do
 
     def heard_event(kind, name, detail=None):
         return any(k == kind and n == name and detail in (None, d) for k, _, n, d in heard)
@@ -220,6 +316,8 @@ def main():
     pane = one(controls, "text", "章节内容").queryText()
     opening = " ".join(pane.getText(0, 40).split())
     print(f"  听到章节内容更新，共 {pane.characterCount} 字：“{opening}……”")
+
+    check_download_windows(window, controls, book_folder)
 
     heard.clear()
     press(novel_tab)

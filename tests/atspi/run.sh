@@ -39,7 +39,7 @@ port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1
 "$site" "$port" >"$work/site.log" 2>&1 &
 started=($! "${started[@]}")
 
-mkdir -p "$work/config" "$work/data" "$work/runtime"
+mkdir -p "$work/config" "$work/data" "$work/runtime" "$work/books"
 chmod 700 "$work/runtime"
 XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
     QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$reader" >"$work/reader.log" 2>&1 &
@@ -47,7 +47,7 @@ reader_pid=$!
 started=("$reader_pid" "${started[@]}")
 
 status=0
-/usr/bin/python3 "$here/probe.py" "http://127.0.0.1:$port/showchapter/table.html" || status=$?
+/usr/bin/python3 "$here/probe.py" "http://127.0.0.1:$port/showchapter/table.html" "$work/books" || status=$?
 if [ "$status" -eq 0 ]; then
     # The probe pressed the exit square and saw the reader leave the bus: it must have ended well.
     wait "$reader_pid" || { status=$?; echo "the reader ended with status $status" >&2; }

@@ -69,6 +69,7 @@ BookDownloads::BookDownloads(Form1& form, MIYXMLHTTP::TransferEngine& network)
     SetTwips(line_, {1800, 60, 1640, 255});
     line_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     line_->setCursor(Qt::PointingHandCursor);
+    line_->setAccessibleName(QStringLiteral("正在下载的书"));
     line_->hide();
     connect(line_, &CaptionLabel::clicked, this, &BookDownloads::ShowRunningWindows);
     lineTimer_.setInterval(500);

@@ -103,6 +103,7 @@ DownloadProgressWindow::DownloadProgressWindow(const QString& bookTitle, QWidget
     layout->addWidget(missingList, 1);
     layout->addWidget(new QLabel(QStringLiteral("内容可能不完整的章节（已保存，书中有标明）："), this));
     suspectList = new QListWidget(this);
+    suspectList->setAccessibleName(QStringLiteral("内容可能不完整的章节"));
     suspectList->setWordWrap(true);
     layout->addWidget(suspectList, 1);
     listLabel = new QLabel(this);
