@@ -18,7 +18,9 @@ ShelfUpdate::ShelfUpdate(Form1& form, ReaderShelf& shelf) : QObject(&form), form
 }
 
 ShelfUpdate::~ShelfUpdate() {
-    check_.reset(); // while the engine its transfers run on is still there
+    // while the engine their transfers run on is still there
+    check_.reset();
+    previous_.reset();
 }
 
 ShelfUpdate& ShelfUpdate::Of(Form1& form) {
@@ -31,7 +33,8 @@ Shelf::UpdateCheck* ShelfUpdate::Running(Said said) {
         const std::vector<Sites::PageLayout>& layouts = form_.Layouts();
         options.sitePolicy = [&layouts](std::u16string_view host) { return Sites::PolicyForHost(layouts, host); };
         options.blockPhrases = form_.Settings().blockPhrases;
-        check_.reset();
+        // The check before may be the one whose callback asks for this one: it goes with the next.
+        previous_ = std::move(check_);
         said_ = Said::Nothing;
         try {
             check_ = std::make_unique<Shelf::UpdateCheck>(shelf_.Store(), form_.Network(), layouts, options);

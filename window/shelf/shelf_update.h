@@ -58,6 +58,7 @@ private:
     Form1& form_;
     ReaderShelf& shelf_;
     std::unique_ptr<Shelf::UpdateCheck> check_;
+    std::unique_ptr<Shelf::UpdateCheck> previous_; // done with, kept until the next one begins
     Said said_ = Said::Nothing;
     Shelf::BookId opened_ = 0; // the book listed from the shelf whose check the status line waits for
 };
