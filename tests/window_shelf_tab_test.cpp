@@ -77,6 +77,11 @@ protected:
         return first;
     }
 
+    // A line of the reading pane, from 0.
+    static QString Line(Form1& form, int n) {
+        return form.Text4->toPlainText().section(QLatin1Char('\n'), n, n).trimmed();
+    }
+
     // The place of the first character in view, as the shelf counts it.
     static int64_t TopPlace(Form1& form) {
         return PlaceOf(form.Text4->toPlainText(), form.Text4->cursorForPosition(QPoint(0, 0)).position());
@@ -216,8 +221,8 @@ TEST_F(ShelfTabTest, anOpenPutsTheShelfAwayAlsoWhenTheChapterListWasInFront) {
     }
 }
 
-// A kept chapter marked doubtful says so above its text, as it did when fetched: shown from the store,
-// as offline, with no request to its site.
+// A kept chapter marked doubtful says so above its text, as it did when fetched: opened from the shelf,
+// with no request to its site, and as the kept copy shown when fetching it again fails.
 TEST_F(ShelfTabTest, aKeptDoubtfulChapterShowsItsWarningLineAboveItsText) {
     ReadIntoSecondChapterAndLeave();
     {
@@ -234,10 +239,27 @@ TEST_F(ShelfTabTest, aKeptDoubtfulChapterShowsItsWarningLineAboveItsText) {
     form.List5->setFocus();
     QTest::keyClick(form.List5, Qt::Key_Return);
     EXPECT_EQ(server_.RequestsFor("/c/2.html"), requests);
-    const QString shown = form.Text4->toPlainText();
-    EXPECT_EQ(shown.section(QLatin1Char('\n'), 0, 0).trimmed(), QStringLiteral("【本章内容可能不完整：正文过短】"));
-    EXPECT_TRUE(shown.contains(Q(Paragraph(2, 80))));
+    EXPECT_EQ(Line(form, 0), QStringLiteral("【本章内容可能不完整：正文过短】"));
+    EXPECT_TRUE(form.Text4->toPlainText().contains(Q(Paragraph(2, 80))));
     EXPECT_TRUE(harness_->failures.isEmpty());
+
+    // A site that lost the chapter since: its kept copy under the failure says the same.
+    LoopbackServer site;
+    site.Serve("/book/index.html", TableIndexPage(3, "/c/"));
+    site.Serve("/c/1.html", BookConChapterPage(1, 80, "水印"));
+    site.server.set_keep_alive_max_count(1); // no connection left open for the server's stop to wait out
+    site.Start();
+    form.Text2->setText(Q(site.Url("/book/index.html")));
+    QTest::mouseClick(form.Command2, Qt::LeftButton);
+    ASSERT_EQ(form.List1->count(), 3);
+    Shelf::Store& store = ReaderShelf::Of(form).Store();
+    store.KeepChapterText(store.FindBook(site.Url("/book/index.html")).value(), 2, site.Url("/c/2.html"),
+                          Paragraph(2, 1), true, "与第1章相同");
+    ClickRow(form.List1, 1);
+    EXPECT_EQ(harness_->failures.size(), 1);
+    EXPECT_TRUE(Line(form, 0).startsWith(QStringLiteral("【以下是 "))) << Line(form, 0).toStdString();
+    EXPECT_EQ(Line(form, 1), QStringLiteral("【本章内容可能不完整：与第1章相同】"));
+    EXPECT_EQ(Line(form, 2), Q(Paragraph(2, 1)));
 }
 
 // The book last read opens from the shelf of a window started again, at its chapter and its place,

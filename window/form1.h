@@ -148,7 +148,8 @@ public:
     // A chapter's text as it was kept when it was last fetched, shown when fetching it fails.
     struct KeptCopy {
         std::u16string paragraphs;
-        QString fetched; // when, as the reader reads a time
+        QString fetched;      // when, as the reader reads a time
+        std::u16string doubt; // why the kept text may not be the chapter; empty when it looked real
     };
     std::function<std::optional<KeptCopy>(const QString& indexAddress, int32_t position, const QString& address)>
         keptCopy;

@@ -53,6 +53,9 @@ bool Form1::ShowKeptCopy(const Failure& failure, const OpenSequence::Token& open
         return true;
     }
     QString shown = QStringLiteral("【以下是 %1 保存的副本，网上的这一章暂时无法读取】").arg(kept->fetched);
+    if (!kept->doubt.empty()) {
+        shown += QStringLiteral("\r\n") + ToQString(Module1::SuspectLine(kept->doubt)); // as when it was fetched
+    }
     for (const QString& paragraph : ToQString(kept->paragraphs).split(QLatin1Char('\n'))) {
         shown += QStringLiteral("\r\n") + paragraph;
     }

@@ -56,7 +56,8 @@ ReaderShelf::ReaderShelf(Form1& form, std::filesystem::path file, std::filesyste
         }
         return Form1::KeptCopy{
             QString::fromStdString(kept->text).toStdU16String(),
-            QDateTime::fromMSecsSinceEpoch(kept->fetchedAt).toString(QStringLiteral("yyyy-MM-dd HH:mm"))};
+            QDateTime::fromMSecsSinceEpoch(kept->fetchedAt).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+            kept->suspect ? QString::fromStdString(kept->suspectReason).toStdU16String() : std::u16string()};
     };
     form.ending = [this] { KeepReadingPosition(); };
     form.installEventFilter(this);
