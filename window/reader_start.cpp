@@ -24,6 +24,11 @@ std::unique_ptr<Form1> MakeReaderWindow(ReaderSettings settings, std::vector<Sit
     auto* tab = new ShelfTab(*window, *kept);       // the 书架 tab, Ctrl+3
     tab->checkBook = [update](Shelf::BookId book) { update->CheckBook(book); };
     tab->bookOpened = [update](Shelf::BookId book) { update->CheckOpenedBook(book); };
+    tab->downloadListedBook = [window = window.get()] { BookDownloads::Of(*window).DownloadListedBook(); };
+    tab->searchShelf = [window = window.get()](Shelf::Store& store, std::optional<Shelf::BookId> book,
+                                               const QString& title) {
+        OpenShelfSearch(*window, store, book ? std::optional(ListedShelfBook{*book, title}) : std::nullopt);
+    };
     QObject::connect(update, &ShelfUpdate::bookChecked, tab,
                      [tab](const Shelf::BookCheck& book, int, int) { tab->ShowCheck(book); });
     QObject::connect(update, &ShelfUpdate::finished, tab, [tab, window = window.get()] {

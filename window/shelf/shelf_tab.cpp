@@ -1,11 +1,9 @@
 #include "window/shelf/shelf_tab.h"
 
 #include "parsing/failure.h"
-#include "window/download/book_downloads.h"
 #include "window/form1.h"
 #include "window/shelf/reader_shelf.h"
 #include "window/shelf/reading_place.h"
-#include "window/shelf_search_access.h"
 
 #include <QEvent>
 #include <QMenu>
@@ -60,8 +58,8 @@ ShelfTab::ShelfTab(Form1& form, ReaderShelf& shelf)
     });
     connect(menu_->addAction(QStringLiteral("下载全书…")), &QAction::triggered, this, [this] {
         Open(menuRow_);
-        if (form_.ListedBook().complete) {
-            BookDownloads::Of(form_).DownloadListedBook();
+        if (form_.ListedBook().complete && downloadListedBook) {
+            downloadListedBook();
         }
     });
     menu_->addSeparator();
@@ -262,10 +260,15 @@ void ShelfTab::Remove(int row) {
 }
 
 void ShelfTab::Search(int row) {
-    std::optional<ListedShelfBook> book;
+    if (!searchShelf) {
+        return;
+    }
+    std::optional<Shelf::BookId> book;
+    QString title;
     if (row >= 0 && row < static_cast<int>(books_.size())) {
         const Shelf::ShelfBook& shelved = books_[static_cast<std::size_t>(row)];
-        book = ListedShelfBook{shelved.id, FromUtf8(shelved.record.title)};
+        book = shelved.id;
+        title = FromUtf8(shelved.record.title);
     }
-    Use([&](Shelf::Store& store) { OpenShelfSearch(form_, store, book); });
+    Use([&](Shelf::Store& store) { searchShelf(store, book, title); });
 }

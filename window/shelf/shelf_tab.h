@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 class Form1;
@@ -32,6 +33,10 @@ public:
     std::function<void(Shelf::BookId book)> checkBook;
     // Runs once a book's kept list is listed, so that its index is checked for new chapters.
     std::function<void(Shelf::BookId book)> bookOpened;
+    // The row menu's 下载全书…, once the book is listed: the window's whole-book download.
+    std::function<void()> downloadListedBook;
+    // The row menu's 搜索书架…: the shelf search, for the row's book (none: the whole shelf).
+    std::function<void(Shelf::Store& store, std::optional<Shelf::BookId> book, const QString& title)> searchShelf;
 
     // Reads the shelf again into the list.
     void Refresh();
