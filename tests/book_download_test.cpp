@@ -408,6 +408,9 @@ TEST_F(SlowBook, quittingAsksWhileBooksDownloadAndTheBandLineShowsTheirWindows) 
               question);
     EXPECT_EQ(harness_.programEnds, 0);
     EXPECT_TRUE(first->Download().Running());
+    // The window system's close asks too.
+    EXPECT_EQ(AnswerTheBox(QStringLiteral("继续下载"), [&] { form_->close(); }), question);
+    EXPECT_TRUE(form_->isVisible());
     EXPECT_EQ(AnswerTheBox(QStringLiteral("退出"), [&] { QTest::mouseClick(form_->Label11, Qt::LeftButton); }),
               question);
     EXPECT_EQ(harness_.programEnds, 1);
@@ -442,6 +445,8 @@ TEST_F(SlowBook, resumeAfterCancelFetchesOnlyWhatWasMissing) {
     ASSERT_GE(stored.size(), 4u);
     ASSERT_LT(stored.size(), 12u);
     EXPECT_TRUE(Progress()->statusLabel->text().contains(QStringLiteral("缓存")));
+    EXPECT_TRUE(Progress()->countsLabel->text().contains(QStringLiteral("未下载 %1 章").arg(12 - stored.size())))
+        << Progress()->countsLabel->text().toStdString();
     EXPECT_FALSE(QFile::exists(target_)) << "a cancelled download writes no book of itself";
 
     // What was fetched can be written out all the same, a gap line for each chapter that was not.

@@ -10,6 +10,7 @@
 #include "window/widgets/twips.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -63,6 +64,7 @@ BookDownloads::BookDownloads(Form1& form, MIYXMLHTTP::TransferEngine& network)
         menu_->popup(form_.List1->viewport()->mapToGlobal(at));
     });
     form.mayEnd = [this] { return MayEnd(); };
+    form.installEventFilter(this);
 
     // Beside the shelf tab, in the room up to the page address.
     line_->setObjectName(QStringLiteral("DownloadsLine"));
@@ -100,6 +102,14 @@ bool BookDownloads::MayEnd() {
     return running == 0 ||
            confirmEnd(&form_,
                       QStringLiteral("有 %1 本书正在下载，退出吗？已下载的章节会保留，下次可继续。").arg(running));
+}
+
+bool BookDownloads::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &form_ && event->type() == QEvent::Close && !MayEnd()) {
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void BookDownloads::ShowRunningLine() {

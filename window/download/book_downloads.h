@@ -50,6 +50,10 @@ public:
     // The downloads still fetching or writing.
     std::vector<BookDownloadJob*> Busy() const;
 
+protected:
+    // A close of the reader's window by the window system asks as the exit button does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // True when the program may end now: nothing is downloading, or the reader wants to quit anyway.
     bool MayEnd();

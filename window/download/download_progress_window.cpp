@@ -158,12 +158,18 @@ void DownloadProgressWindow::Show(const MIYXMLHTTP::BookDownload& download) {
     const int32_t total = static_cast<int32_t>(download.Chapters().size());
     progressBar->setRange(0, std::max(total, 1));
     progressBar->setValue(counts.done);
-    countsLabel->setText(QStringLiteral("已完成 %1 章 · 等待 %2 章 · 正在下载 %3 章 · 失败 %4 章（共 %5 章）")
-                             .arg(counts.done)
-                             .arg(counts.waiting)
-                             .arg(counts.fetching)
-                             .arg(counts.failed)
-                             .arg(total));
+    // Once cancelled, nothing waits any more: what is not done is not downloaded.
+    countsLabel->setText(download.Cancelled()
+                             ? QStringLiteral("已完成 %1 章 · 未下载 %2 章（已取消，共 %3 章）")
+                                   .arg(counts.done)
+                                   .arg(total - counts.done)
+                                   .arg(total)
+                             : QStringLiteral("已完成 %1 章 · 等待 %2 章 · 正在下载 %3 章 · 失败 %4 章（共 %5 章）")
+                                   .arg(counts.done)
+                                   .arg(counts.waiting)
+                                   .arg(counts.fetching)
+                                   .arg(counts.failed)
+                                   .arg(total));
 
     const qint64 now = clock_.elapsed();
     samples_.push_back({now, counts.bytes, counts.fetchedChapters});
