@@ -124,9 +124,9 @@ void BookDownloads::ShowRunningLine() {
     for (const BookDownloadJob* job : busy) {
         const MIYXMLHTTP::BookDownload& download = job->Download();
         const QString done = QStringLiteral("%1/%2 章").arg(download.Counts().done).arg(download.Chapters().size());
-        caption = QStringLiteral("下载中 ") + done;
-        books.append(QStringLiteral("《%1》%2")
-                         .arg(job->Choice().title, job->Download().Running() ? done : QStringLiteral("正在保存")));
+        const QString doing = download.Running() ? done : QStringLiteral("正在保存");
+        caption = download.Running() ? QStringLiteral("下载中 ") + done : doing;
+        books.append(QStringLiteral("《%1》%2").arg(job->Choice().title, doing));
     }
     if (busy.size() > 1) {
         caption = QStringLiteral("%1 本书下载中").arg(busy.size());
@@ -135,7 +135,9 @@ void BookDownloads::ShowRunningLine() {
         QStringLiteral("正在下载 ") + books.join(QStringLiteral("、")) + QStringLiteral("。点击显示下载窗口");
     line_->setText(caption);
     line_->setToolTip(whole);
-    line_->setAccessibleName(whole);
+    if (line_->accessibleName() != whole) { // each change is announced
+        line_->setAccessibleName(whole);
+    }
     line_->show();
     line_->raise();
 }
