@@ -266,4 +266,28 @@ TEST_F(UpdateCheckTest, ManyBooksOfOneHostGoTwoAtATime) {
     EXPECT_EQ(Shelf::CheckSummaryText(check.Books()), "书架：8本，1本有新章节，1本无法检查");
 }
 
+// One book checked alone, then another asked for while that check runs, then the whole shelf: each joins the
+// check running, and no book is checked twice.
+TEST_F(UpdateCheckTest, BooksAskedForWhileACheckRunsJoinIt) {
+    site_.SetDelay(std::chrono::milliseconds(20));
+    std::vector<Shelf::BookId> books;
+    for (int b = 1; b <= 3; ++b) {
+        site_.SetChapters(b, 2);
+        books.push_back(store_->Shelve({site_.IndexAddress(b), "书" + std::to_string(b), ""}));
+        store_->KeepChapterList(books.back(), {{"第1章", site_.ChapterAddress(b, 1)}});
+    }
+    Shelf::UpdateCheck check(*store_, loop_.Engine(), layouts_, options_);
+    check.Add(books[1]);
+    EXPECT_EQ(check.Total(), 1);
+    check.Add(books[0]);
+    check.Start();
+    check.Add(books[1]);
+    EXPECT_EQ(check.Total(), 3);
+    ASSERT_TRUE(loop_.RunUntil([&] { return !check.Running(); }));
+    EXPECT_EQ(check.Done(), 3);
+    EXPECT_EQ(check.Requests(), 3);
+    EXPECT_EQ(Shelf::CheckSummaryText(check.Books()), "书架：3本，3本有新章节，0本无法检查");
+    EXPECT_EQ(Shelf::BookCheckText(check.Books()[0]), "书2：新1章");
+}
+
 } // namespace
