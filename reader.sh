@@ -77,6 +77,8 @@ bench)
     ./build-bench/bench/decode_bench
     ./build-bench/bench/book_download_bench
     ./build-bench/bench/shelf_bench
+    QT_QPA_PLATFORM=offscreen ./build-bench/bench/update_check_bench
+    QT_QPA_PLATFORM=offscreen ./build-bench/bench/search_bench # builds a whole shelf's index, about 2 minutes
     ./build-bench/bench/host_pacing_bench # about 5 minutes; "full" runs its 2,000-chapter pair at full politeness
     # The fill benchmark opens a page with accessibility on as well, so it gets a session bus and the
     # accessibility bus on it, which is ended once the benchmarks are done. That open starts the
