@@ -55,13 +55,14 @@ std::size_t CodePoints(std::u16string_view text) {
 }
 
 // Candidates in the shelf's order, then the list's. With the index: the texts it finds, and those
-// kept before it existed that it does not hold yet. The texts themselves are read one by one as they
+// kept before it existed that it does not hold yet; not the texts set aside because their book's list
+// no longer holds their chapter. The texts themselves are read one by one as they
 // are searched, so that the sort never carries them.
 constexpr const char* Candidates = R"sql(
 SELECT t.book_id, b.title, t.position, coalesce(c.title, ''), t.address, t.id
 FROM chapter_text t JOIN book b ON b.id = t.book_id
 LEFT JOIN chapter c ON c.book_id = t.book_id AND c.position = t.position AND c.address = t.address
-WHERE (?1 IS NULL OR t.book_id = ?1) AND (?2 IS NULL OR t.id IN (
+WHERE (?1 IS NULL OR t.book_id = ?1) AND t.position > 0 AND (?2 IS NULL OR t.id IN (
         SELECT rowid FROM chapter_search WHERE chapter_search MATCH ?2)
     OR t.id >= (SELECT indexed_below FROM search_state) AND t.id < (SELECT pending_below FROM search_state))
 ORDER BY b.last_read IS NULL, b.last_read DESC, b.id DESC, t.position)sql";

@@ -283,9 +283,12 @@ void Store::KeepFoundList(BookId book, const std::vector<ListedChapter>& chapter
 void Store::MoveTextsToTheirChapters(BookId book) {
     // Texts are found by position and address: a text whose chapter moved follows it, by way of
     // negative positions so that no two rows ever share one. Only the rows that move are written.
+    // A text whose address the list no longer holds is set aside at a position below -1,000,000,000,
+    // never deleted: a list read while its site was in trouble can lack half the book, and the next
+    // whole list finds those texts again.
     const char* const moves[] = {
-        R"sql(DELETE FROM chapter_text WHERE book_id = ?1 AND NOT EXISTS
-              (SELECT 1 FROM chapter c WHERE c.book_id = ?1 AND c.address = chapter_text.address))sql",
+        R"sql(UPDATE chapter_text SET position = -1000000000 - id WHERE book_id = ?1 AND position > 0
+              AND NOT EXISTS (SELECT 1 FROM chapter c WHERE c.book_id = ?1 AND c.address = chapter_text.address))sql",
         // One text for each address: the one in its place, else the earliest.
         R"sql(DELETE FROM chapter_text AS t WHERE book_id = ?1
               AND NOT EXISTS (SELECT 1 FROM chapter c WHERE c.book_id = ?1 AND c.position = t.position
@@ -298,8 +301,10 @@ void Store::MoveTextsToTheirChapters(BookId book) {
                                                 WHERE c.book_id = ?1 AND c.address = chapter_text.address)
               WHERE book_id = ?1 AND NOT EXISTS (SELECT 1 FROM chapter c WHERE c.book_id = ?1
                                                  AND c.position = chapter_text.position
-                                                 AND c.address = chapter_text.address))sql",
-        R"sql(UPDATE chapter_text SET position = -position WHERE book_id = ?1 AND position < 0)sql",
+                                                 AND c.address = chapter_text.address)
+              AND EXISTS (SELECT 1 FROM chapter c WHERE c.book_id = ?1 AND c.address = chapter_text.address))sql",
+        R"sql(UPDATE chapter_text SET position = -position WHERE book_id = ?1 AND position < 0
+              AND position > -1000000000)sql",
         R"sql(UPDATE reading_position SET chapter_position = (SELECT min(c.position) FROM chapter c
                    WHERE c.book_id = ?1 AND c.address = reading_position.chapter_address)
               WHERE book_id = ?1 AND EXISTS (SELECT 1 FROM chapter c WHERE c.book_id = ?1

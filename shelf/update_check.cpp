@@ -142,7 +142,9 @@ void UpdateCheck::Take(const std::vector<ShelfBook>& shelf) {
         }
         return;
     }
-    for (std::size_t j = first; j < jobs_.size() && running_; ++j) {
+    // Only the jobs taken here: a handler run by a request sent now may take more, which it enqueues.
+    const std::size_t end = jobs_.size();
+    for (std::size_t j = first; j < end && running_; ++j) {
         const IndexPage& last = jobs_[j]->keptPages.back();
         Enqueue({j, last.address, {last.etag, last.lastModified}}, false);
     }

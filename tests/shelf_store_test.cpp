@@ -1,6 +1,7 @@
 #include "parsing/failure.h"
 #include "shelf/database.h"
 #include "shelf/failure_numbers.h"
+#include "shelf/kept_text_search.h"
 #include "shelf/schema.h"
 #include "shelf/store_opening.h"
 #include "tests/shelf_test_folder.h"
@@ -137,6 +138,45 @@ TEST(ShelfStore, aPositionHandsBackOnlyTheTextOfTheAddressItWasFetchedFrom) {
     EXPECT_EQ(buffer, "新的第三章");
     EXPECT_FALSE(store->HasChapterText(book, 3, "http://a.test/3.html")) << "kept in place of the old one";
     EXPECT_TRUE(store->Books().empty()) << "a downloaded book is not on the shelf by that alone";
+}
+
+// An index read while its site failed on a later page lists a part of the book: the texts of the
+// chapters it lacks are not lost, and follow their addresses when a whole list comes back.
+TEST(ShelfStore, aListThatLacksChaptersLosesNoneOfTheirTexts) {
+    auto store = Store::InMemory();
+    const BookId book = store->Shelve({"http://a.test/", "甲书", ""});
+    const auto address = [](int n) { return "http://a.test/" + std::to_string(n) + ".html"; };
+    std::vector<ListedChapter> whole;
+    for (int n = 1; n <= 40; ++n) {
+        whole.push_back({"第" + std::to_string(n) + "章", address(n)});
+    }
+    store->KeepFoundList(book, whole, {}, 0);
+    for (int n = 1; n <= 40; ++n) {
+        store->KeepChapterText(book, n, address(n), "正文" + std::to_string(n));
+    }
+    const std::vector<ListedChapter> firstPage(whole.begin(), whole.begin() + 10);
+    store->KeepFoundList(book, firstPage, {}, 0);
+    EXPECT_EQ(store->ChapterList(book).size(), 10U);
+    EXPECT_TRUE(store->HasChapterText(book, 10, address(10)));
+    {
+        KeptTextSearch search(*store, u"正文3", book);
+        std::vector<KeptTextHit> hits;
+        while (search.Continue(hits, 100)) {
+        }
+        ASSERT_EQ(hits.size(), 1U) << "a text set aside is not a hit of the book's search";
+        EXPECT_EQ(hits[0].position, 3);
+    }
+
+    // The whole list again, with one chapter moved to the front: every text is found at its place.
+    std::vector<ListedChapter> again = whole;
+    std::rotate(again.begin(), again.begin() + 29, again.begin() + 30);
+    store->KeepFoundList(book, again, {}, 0);
+    for (int position = 1; position <= 40; ++position) {
+        const ListedChapter& chapter = again[static_cast<std::size_t>(position - 1)];
+        std::string text;
+        ASSERT_TRUE(store->ReadChapterText(book, position, chapter.address, text)) << chapter.title;
+        EXPECT_EQ("正文" + chapter.title.substr(3, chapter.title.size() - 6), text);
+    }
 }
 
 TEST(ShelfStore, removingABookRemovesEverythingKeptOfIt) {

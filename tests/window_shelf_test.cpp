@@ -91,6 +91,8 @@ TEST_F(KeptReading, theChapterReadAndThePlaceInItAreKeptAndTheKeptTextReadsWhenT
     EXPECT_FALSE(form.Text4->toPlainText().contains(Q(Paragraph(2, 1))));
 
     // With the site gone, a click still tries it, says it failed, then shows the kept text.
+    ClickChapter(form, 0);
+    ASSERT_TRUE(form.Text4->toPlainText().contains(Q(Paragraph(1, 1))));
     server_.Stop();
     ClickChapter(form, 1);
     ASSERT_EQ(harness_->failures.size(), 1);
@@ -99,6 +101,13 @@ TEST_F(KeptReading, theChapterReadAndThePlaceInItAreKeptAndTheKeptTextReadsWhenT
     EXPECT_TRUE(shown.section(QLatin1Char('\n'), 0, 0).contains(QStringLiteral("保存的副本")))
         << shown.left(200).toStdString();
     EXPECT_TRUE(shown.contains(Q(Paragraph(2, 80))));
+    // Paragraphs set out anew keep the kept copy in the pane, not the chapter shown before it.
+    for (QAction* action : form.actions()) {
+        if (action->text() == QStringLiteral("整理段落")) {
+            action->trigger();
+        }
+    }
+    EXPECT_TRUE(form.Text4->toPlainText().contains(QStringLiteral("保存的副本")));
     // A chapter never read has no kept copy: only the failure.
     ClickChapter(form, 2);
     EXPECT_EQ(harness_->failures.size(), 2);

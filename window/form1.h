@@ -107,14 +107,14 @@ public:
     // empty, is why the kept text may not be the chapter, said on a line above it.
     void ShowKeptChapter(const QString& title, const QString& address, const QString& text, const QString& doubt = {});
 
-    // The book whose chapters the lists hold, complete once a fill has ended: its title is the
-    // catalogue's for a catalogue pick, otherwise the index page's <title>.
     // A page of the book's index as it was read: where from, after redirects, and what its host said
     // identifies its version.
     struct IndexPageRead {
         QString address;
         MIYXMLHTTP::PageValidators validators;
     };
+    // The book whose chapters the lists hold, complete once a fill has ended: its title is the
+    // catalogue's for a catalogue pick, otherwise the index page's <title>.
     struct Book {
         QString title;
         QString indexAddress;

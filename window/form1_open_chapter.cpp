@@ -59,6 +59,7 @@ bool Form1::ShowKeptCopy(const Failure& failure, const OpenSequence::Token& open
     for (const QString& paragraph : ToQString(kept->paragraphs).split(QLatin1Char('\n'))) {
         shown += QStringLiteral("\r\n") + paragraph;
     }
+    shownChapter_ = {}; // so that 整理段落 or night mode leave the kept copy, not bring back the chapter before
     Text4->setPlainText(shown);
     Label3->SetCaption(QStringLiteral("本文章节内容标题：") + EntryAt(List1, SelectedIndex(List1)));
     return true;
