@@ -465,7 +465,14 @@ TEST_F(SlowBook, resumeAfterCancelFetchesOnlyWhatWasMissing) {
     ASSERT_EQ(messages_.size(), 1);
     EXPECT_TRUE(messages_[0].contains(QStringLiteral("下载已取消，这一章还没有下载"))) << messages_[0].toStdString();
 
+    BookDownloadJob* const cancelled = Job();
     DownloadByCtrlS();
+    ASSERT_NE(Job(), cancelled);
+    // The cancelled download's window stays, but its 清空缓存 leaves alone what the running one reads.
+    ASSERT_TRUE(Job()->Busy());
+    QTest::mouseClick(cancelled->ProgressWindow()->emptyCacheButton, Qt::LeftButton);
+    ASSERT_EQ(messages_.size(), 2);
+    EXPECT_TRUE(messages_[1].contains(QStringLiteral("正在下载"))) << messages_[1].toStdString();
     ASSERT_TRUE(WaitForWritten());
     EXPECT_EQ(Job()->Download().Counts().fromCache, static_cast<int32_t>(stored.size()));
     for (const std::string& path : stored) {

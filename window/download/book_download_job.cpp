@@ -128,6 +128,14 @@ void BookDownloadJob::RetryFailed() {
 }
 
 void BookDownloadJob::EmptyCache() {
+    // A cancelled download's window outlives it; the book may be downloading again from the same cache.
+    for (const BookDownloadJob* other :
+         parent()->findChildren<BookDownloadJob*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (other != this && other->Busy() && other->IndexAddress() == IndexAddress()) {
+            showMessage_(progress_, QStringLiteral("这本书正在下载，缓存正在使用。请等下载结束或取消后再清空缓存。"));
+            return;
+        }
+    }
     try {
         cache_.Empty();
         progress_->SetStatus(QStringLiteral("缓存已清空：这本书下载过的章节已全部删除。"));
