@@ -67,15 +67,24 @@ def run_loop_until(condition, seconds):
         return True
     loop = GLib.MainLoop()
     end = time.monotonic() + seconds
+    raised = []
 
     def check():
-        if condition() or time.monotonic() > end:
+        # An exception in a GLib callback would only be printed, and the loop would never end.
+        try:
+            held = condition()
+        except Exception as error:  # pylint: disable=broad-except
+            raised.append(error)
+            held = True
+        if held or time.monotonic() > end:
             loop.quit()
             return False
         return True
 
     GLib.timeout_add(20, check)
     loop.run()
+    if raised:
+        raise raised[0]
     return condition()
 
 
@@ -98,9 +107,12 @@ def find_reader():
 
 def walk(node, depth=0):
     yield node, depth
-    for child in node:
-        if child is not None:
-            yield from walk(child, depth + 1)
+    try:
+        children = [child for child in node if child is not None]
+    except GLib.GError:
+        return  # gone while it was being listed: a row of a list that changes as a download goes on
+    for child in children:
+        yield from walk(child, depth + 1)
 
 
 def actions_of(node):
@@ -131,12 +143,15 @@ def describe(node, depth):
 def list_controls(reader):
     controls = []
     for node, depth in walk(reader):
-        # The list rows are the catalogue's titles; one line for each list says how many it holds.
-        if node.getRoleName() == "list item":
-            continue
-        line = describe(node, depth)
-        if node.getRoleName() == "list":
-            line += f" ({node.childCount} 项)"
+        try:
+            # The list rows are the catalogue's titles; one line for each list says how many it holds.
+            if node.getRoleName() == "list item":
+                continue
+            line = describe(node, depth)
+            if node.getRoleName() == "list":
+                line += f" ({node.childCount} 项)"
+        except GLib.GError:
+            continue  # gone since it was listed
         print(line)
         controls.append(node)
     return controls
@@ -181,10 +196,13 @@ def reader_window(roles, name_test):
     def look():
         for app in reader_apps():
             for window in app:
-                if window is not None and window.getRoleName() in roles and name_test(window.name):
-                    if window.getState().contains(pyatspi.STATE_SHOWING):
-                        found[:] = [window]
-                        return True
+                try:
+                    if window is not None and window.getRoleName() in roles and name_test(window.name):
+                        if window.getState().contains(pyatspi.STATE_SHOWING):
+                            found[:] = [window]
+                            return True
+                except GLib.GError:
+                    pass  # a window that closed while the windows were being listed
         return False
 
     if not run_loop_until(look, TIMEOUT_S):

@@ -47,7 +47,8 @@ reader_pid=$!
 started=("$reader_pid" "${started[@]}")
 
 status=0
-/usr/bin/python3 "$here/probe.py" "http://127.0.0.1:$port/showchapter/table.html" "$work/books" || status=$?
+# Ended well before the test's own time-out, so that the buses and servers started here are ended too.
+timeout 100 /usr/bin/python3 "$here/probe.py" "http://127.0.0.1:$port/showchapter/table.html" "$work/books" || status=$?
 if [ "$status" -eq 0 ]; then
     # The probe pressed the exit square and saw the reader leave the bus: it must have ended well.
     wait "$reader_pid" || { status=$?; echo "the reader ended with status $status" >&2; }
