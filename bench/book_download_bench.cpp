@@ -1,6 +1,7 @@
 // A whole-book download from a loopback site that takes 30 ms for every page, against the time that
 // four connections need at the least; the memory it takes at 2,000 and at 10,000 chapters; and the
 // book files written from the cache against compressing and copying the same bytes.
+#include "bench/process_memory.h"
 #include "bench/ratio_row.h"
 #include "book/epub_book_writer.h"
 #include "book/txt_book_writer.h"
@@ -26,7 +27,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,24 +35,6 @@ namespace {
 
 constexpr int PageDelayMs = 30;
 constexpr int Connections = 4;
-
-long StatusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) {
-            return std::stol(line.substr(std::string(field).size()));
-        }
-    }
-    return 0;
-}
-
-// The peak resident size from here on, where the kernel lets it be reset; sampled besides.
-bool ResetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    return static_cast<bool>(clear.flush());
-}
 
 struct DownloadRun {
     double seconds = 0;

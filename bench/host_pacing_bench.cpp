@@ -9,6 +9,7 @@
 #include "retrieval/book_download.h"
 #include "retrieval/utf.h"
 #include "tests/book_site.h"
+#include "tests/support/chapters_in_memory.h"
 #include "window/transfer_loop.h"
 
 #include <QCoreApplication>
@@ -27,32 +28,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int PageDelayMs = 20;
-
-// The chapters in memory: the bench measures pacing, not the store.
-class MemoryCache : public MIYXMLHTTP::ChapterCache {
-public:
-    void Prepare() const override {}
-    bool Has(int32_t position, std::string_view) const override { return kept_.contains(position); }
-    std::optional<std::string_view> Read(int32_t position, std::string_view, std::string& buffer,
-                                         std::string* suspect) const override {
-        const auto found = kept_.find(position);
-        if (found == kept_.end()) {
-            return std::nullopt;
-        }
-        buffer = found->second;
-        if (suspect != nullptr) {
-            suspect->clear();
-        }
-        return buffer;
-    }
-    void Store(int32_t position, std::string_view, std::string_view paragraphs, std::string_view) const override {
-        kept_[position] = paragraphs;
-    }
-    void Empty() const override { kept_.clear(); }
-
-private:
-    mutable std::map<int32_t, std::string> kept_;
-};
 
 struct Arrival {
     Clock::time_point at;
@@ -149,7 +124,7 @@ Run Download(Site& site, const std::string& book, int chapters, const Politeness
         list.push_back({u"第" + MIYXMLHTTP::FromUtf8(std::to_string(n)) + u"章",
                         MIYXMLHTTP::FromUtf8(site.Url("/" + book + "/" + std::to_string(n) + ".html"))});
     }
-    MemoryCache cache;
+    ChaptersInMemory cache; // the bench measures pacing, not the store
     MIYXMLHTTP::FetchOptions fetch;
     fetch.pacing = polite.rule;
     TransferLoop loop(fetch, nullptr);

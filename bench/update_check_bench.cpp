@@ -1,6 +1,7 @@
 // The shelf's check for new chapters: 300 books on 3 loopback hosts whose index pages answer after
 // 20 ms, 2 connections per host and no pause, on the reader's own transfer loop.
 // update_check_bench [CHAPTERS]: the chapters of each book (500 unless given).
+#include "bench/process_memory.h"
 #include "bench/ratio_row.h"
 #include "shelf/store_opening.h"
 #include "shelf/update_check.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,24 +28,6 @@ constexpr int Books = 300;
 constexpr int DelayMs = 20;
 constexpr int Connections = 2;
 constexpr int IndexPages = 20; // of the one book whose index has several pages
-
-long StatusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) {
-            return std::stol(line.substr(std::string(field).size()));
-        }
-    }
-    return 0;
-}
-
-// The peak resident size from here on, where the kernel lets it be reset; sampled besides.
-bool ResetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    return static_cast<bool>(clear.flush());
-}
 
 std::vector<int> Range(int first, int last) {
     std::vector<int> numbers;

@@ -1,6 +1,7 @@
 // Opening large indexes in the real window against the headless core on the same page from the same
 // server: the growth from 100,000 to 1,000,000 entries, how late a 10 ms timer fires meanwhile, and
 // the memory an open takes beside the page's own bytes.
+#include "bench/process_memory.h"
 #include "bench/ratio_row.h"
 #include "parsing/chapter_index.h"
 #include "retrieval/fetch_page_text.h"
@@ -26,29 +27,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 namespace {
-
-// A line of /proc/self/status, in kilobytes.
-long StatusKb(const char* field) {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    char line[256];
-    long kb = -1;
-    while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::strncmp(line, field, std::strlen(field)) == 0) {
-            kb = std::atol(line + std::strlen(field) + 1);
-        }
-    }
-    if (status != nullptr) {
-        std::fclose(status);
-    }
-    return kb;
-}
-
-// Starts the peak resident size afresh from the present one.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 double CoreMs(const std::u16string& address, int expected) {
     QElapsedTimer clock;
@@ -251,13 +232,13 @@ int main(int argc, char* argv[]) {
             const std::string address = bench.Url(PagePath(Sizes[s]));
             core[s].push_back(CoreMs(std::u16string(address.begin(), address.end()), Sizes[s]));
             bench.Empty();
-            const long before = StatusKb("VmRSS");
+            const long before = StatusKb("VmRSS:");
             ResetPeak();
             paints.Clear();
             window[s].push_back(bench.Open(Sizes[s], worstLate, longestStretch));
             const int painted = paints.PaintsWhileGrowing();
             if (s + 1 == std::size(Sizes)) {
-                peakKb = std::max(peakKb, StatusKb("VmHWM") - before);
+                peakKb = std::max(peakKb, StatusKb("VmHWM:") - before);
                 growingPaints = painted;
             }
         }

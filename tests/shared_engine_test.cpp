@@ -4,12 +4,12 @@
 #include "retrieval/book_download.h"
 #include "retrieval/fetch_page_text.h"
 #include "tests/book_site.h"
+#include "tests/support/chapters_in_memory.h"
 #include "tests/support/test_text.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <map>
 
 using namespace MIYXMLHTTP;
 
@@ -56,28 +56,6 @@ TEST(SharedEngine, AFetchNestedInAnotherFetchsPumpCarriesTheOuterTransferToItsEn
     EXPECT_EQ(engine.Running(), 0u);
 }
 
-// The chapters a download keeps, held here.
-class KeptInMemory : public ChapterCache {
-public:
-    void Prepare() const override {}
-    bool Has(int32_t position, std::string_view) const override { return kept_.contains(position); }
-    std::optional<std::string_view> Read(int32_t position, std::string_view, std::string& buffer,
-                                         std::string*) const override {
-        if (!kept_.contains(position)) {
-            return std::nullopt;
-        }
-        buffer = kept_.at(position);
-        return buffer;
-    }
-    void Store(int32_t position, std::string_view, std::string_view paragraphs, std::string_view) const override {
-        kept_[position] = paragraphs;
-    }
-    void Empty() const override { kept_.clear(); }
-
-private:
-    mutable std::map<int32_t, std::string> kept_;
-};
-
 // No event loop here: only the fetch's waits drive the engine, so the download moves on in them alone.
 TEST(SharedEngine, ADownloadOnTheEngineMovesOnWhileAFetchWaits) {
     BookSite site;
@@ -88,7 +66,7 @@ TEST(SharedEngine, ADownloadOnTheEngineMovesOnWhileAFetchWaits) {
     }
     Latch& pageAnswer = site.server.ServeHeld("/page", "<p>page</p>");
     site.server.Start();
-    const KeptInMemory cache;
+    const ChaptersInMemory cache;
     std::vector<BookChapter> chapters;
     for (const BookSite::Chapter& chapter : site.chapters) {
         chapters.push_back({U16(chapter.title), site.server.Address(chapter.href)});

@@ -1,5 +1,6 @@
 // A book listed from what the reader keeps rather than from its index page.
 #include "window/form1.h"
+#include "window/text_conversion.h"
 
 #include <algorithm>
 
@@ -11,8 +12,8 @@ void Form1::ListKeptBook(const Book& book, const KeptChapters& chapters) {
         ChapterListBox::Fill fill = List1->BeginFill();
         int count = 0;
         chapters([&](QStringView title, QStringView address) {
-            List1->AppendEntry(std::u16string_view(title.utf16(), static_cast<std::size_t>(title.size())));
-            List2->addItem(std::u16string_view(address.utf16(), static_cast<std::size_t>(address.size())));
+            List1->AppendEntry(TextView(title));
+            List2->addItem(TextView(address));
             ++count;
         });
         Label13->SetCaption(QString::number(count));
@@ -33,7 +34,7 @@ void Form1::AppendListedChapters(const QStringList& titles, const QStringList& a
     }
     ChapterListBox::Fill fill = List1->BeginFill();
     for (int i = 0; i < count; ++i) {
-        List1->AppendEntry(titles[i].toStdU16String());
+        List1->AppendEntry(TextView(titles[i]));
         List2->addItem(addresses[i]);
         Label13->AddOne();
     }

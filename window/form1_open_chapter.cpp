@@ -29,9 +29,7 @@ std::u16string Form1::ChapterAddress(int row) const {
 bool Form1::ListsChapter(std::u16string_view page) const {
     for (int row = 0; row < List2->count(); ++row) {
         const QStringView written = List2->view(row);
-        if (MIYXMLHTTP::ResolvesTo(TextView(indexAddress_),
-                                   std::u16string_view(written.utf16(), static_cast<std::size_t>(written.size())),
-                                   page)) {
+        if (MIYXMLHTTP::ResolvesTo(TextView(indexAddress_), TextView(written), page)) {
             return true;
         }
     }

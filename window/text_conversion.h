@@ -11,8 +11,8 @@ inline QString ToQString(std::u16string_view text) { return QStringView(text).to
 
 inline std::u16string ToText(const QString& text) { return text.toStdU16String(); }
 
-// The same code units without a copy, for text that is only read while the QString lives.
-inline std::u16string_view TextView(const QString& text) {
-    const QStringView view(text);
+// The same code units without a copy, for text that is only read while the string lives.
+inline std::u16string_view TextView(QStringView view) {
     return std::u16string_view(view.utf16(), static_cast<std::size_t>(view.size()));
 }
+inline std::u16string_view TextView(const QString& text) { return TextView(QStringView(text)); }
